@@ -1,0 +1,28 @@
+# make        builds build/zorvapp
+# make run    builds and starts the program in the current directory
+# make test   installs what the tests need, builds, and runs every test
+# make bench  builds and runs the benchmarks
+BUILD ?= build
+
+.PHONY: all build run test deps bench clean
+
+all: build
+
+build:
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j4
+
+run: build
+	@$(BUILD)/zorvapp
+
+deps:
+	@tools/install-test-deps
+
+test: deps build
+	@cd $(BUILD) && ctest --output-on-failure -j4
+
+bench: build
+	@/usr/bin/python3 bench/run_bench.py $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,35 @@
+// Console services: the text screen, cursor, colour, keyboard, speaker, timer
+// and clock as the rest of the core uses them, with 1-based columns and rows.
+// Works over the platform's screen memory and BIOS cursor (platform.h);
+// a Ctrl-Break is noticed here, at the next key read or console write.
+#ifndef ZORVAPP_CONSOLE_CONSOLE_H
+#define ZORVAPP_CONSOLE_CONSOLE_H
+
+#include <stdint.h>
+
+#include "console/text.h"
+
+// Readies the console: keeps a standard text mode (0..3, 7), switches any
+// other to mode 3, and takes the current attribute from the cell under the
+// cursor with the blink bit cleared.
+void StartConsole();
+
+void ClearScreen();
+void MoveCursor(uint8_t x, uint8_t y);
+uint8_t CursorColumn();
+uint8_t CursorRow();
+void SetForeground(uint8_t colour);
+void WriteText(const Text& text);
+void WriteText(const char* literal);
+void NewLine();
+uint8_t ReadKeyCode();
+void StartTone(uint16_t hertz);
+void StopTone();
+void Pause(uint16_t milliseconds);
+void ReadDate(uint16_t* year, uint16_t* month, uint16_t* day);
+void ReadTime(uint16_t* hour, uint16_t* minute);
+
+// The attribute that the next write uses.
+uint8_t CurrentAttribute();
+
+#endif

@@ -1,0 +1,15 @@
+// The field editor: reads one answer at the cursor into EditBuffer, echoing
+// accepted characters over the field's placeholder dots. Calls the console
+// services only.
+#ifndef ZORVAPP_CONSOLE_FIELD_EDITOR_H
+#define ZORVAPP_CONSOLE_FIELD_EDITOR_H
+
+#include <stdint.h>
+
+#include "console/text.h"
+
+extern Text EditBuffer;
+
+void EditField(uint8_t Limit, const Text& AllowedSet);
+
+#endif

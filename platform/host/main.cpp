@@ -1,0 +1,2 @@
+// Placeholder until the host platform lands.
+int main() { return 0; }

@@ -1,0 +1,181 @@
+// The emulated PC's hardware state and its ports. See pc.h.
+#include "platform/pc/pc.h"
+
+#include <cstring>
+
+uint8_t PcScreenMemory[4000];
+uint8_t PcVideoMode;
+uint8_t PcCursorColumn;
+uint8_t PcCursorRow;
+uint8_t PcCrtcIndex;
+uint8_t PcCrtcRegisters[0x19];
+uint8_t PcDac[256][3];
+uint8_t PcAttributeMap[16];
+
+namespace {
+
+uint8_t DacReadIndex;
+uint8_t DacWriteIndex;
+uint8_t DacReadComponent;
+uint8_t DacWriteComponent;
+uint8_t DacWriteLatch[3];
+bool DacLastWasRead;
+
+uint8_t AttributeIndex;
+bool AttributeFlipFlopData;
+
+uint8_t LastStatusRead;
+
+// The 64 EGA-compatible colours that the BIOS puts in DAC entries 0..63 for
+// the text modes: bits 0..2 add two thirds of blue, green, red, bits 3..5
+// one third.
+void EgaEntry(uint8_t index, uint8_t rgb[3]) {
+  rgb[0] = ((index >> 2) & 1) * 42 + ((index >> 5) & 1) * 21;
+  rgb[1] = ((index >> 1) & 1) * 42 + ((index >> 4) & 1) * 21;
+  rgb[2] = (index & 1) * 42 + ((index >> 3) & 1) * 21;
+}
+
+// Entries 64..255 as the VGA BIOS default 256-colour table has them: a grey
+// ramp at 16..31, then nine runs of 24 hues (three intensities, three
+// saturations each), then black.
+void DefaultTableEntry(uint8_t index, uint8_t rgb[3]) {
+  static const uint8_t Grey[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+  static const uint8_t Levels[9][5] = {
+      {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+      {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+      {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
+  // Each hue step names the level (0..4) of red, green and blue.
+  static const uint8_t Hues[24][3] = {
+      {0, 0, 4}, {1, 0, 4}, {2, 0, 4}, {3, 0, 4}, {4, 0, 4}, {4, 0, 3}, {4, 0, 2}, {4, 0, 1},
+      {4, 0, 0}, {4, 1, 0}, {4, 2, 0}, {4, 3, 0}, {4, 4, 0}, {3, 4, 0}, {2, 4, 0}, {1, 4, 0},
+      {0, 4, 0}, {0, 4, 1}, {0, 4, 2}, {0, 4, 3}, {0, 4, 4}, {0, 3, 4}, {0, 2, 4}, {0, 1, 4}};
+  if (index >= 16 && index < 32) {
+    rgb[0] = rgb[1] = rgb[2] = Grey[index - 16];
+  } else if (index >= 32 && index < 248) {
+    const uint8_t* level = Levels[(index - 32) / 24];
+    const uint8_t* hue = Hues[(index - 32) % 24];
+    for (int c = 0; c < 3; ++c) rgb[c] = level[hue[c]];
+  } else {
+    rgb[0] = rgb[1] = rgb[2] = 0;
+  }
+}
+
+// Input Status #1 as a loop of reads sees it, without letting it spin: a
+// read that would give the same bit 3 as the last one sleeps until the
+// retrace next starts or ends, and gives the value after that change.
+uint8_t ReadInputStatus() {
+  uint64_t now = PcNowMicroseconds();
+  uint8_t current = PcInRetrace(now) ? 0x08 : 0x00;
+  if (current == LastStatusRead) {
+    uint64_t nowNs = now * 1000;
+    uint64_t frameStart = nowNs - nowNs % PcFrameNanoseconds;
+    uint64_t nextNs = current ? frameStart + PcRetraceMicroseconds * 1000
+                              : frameStart + PcFrameNanoseconds;
+    PcSleepUntilMicroseconds((nextNs + 999) / 1000);
+    current ^= 0x08;
+  }
+  LastStatusRead = current;
+  AttributeFlipFlopData = false;
+  return current;
+}
+
+uint8_t ReadDacData() {
+  uint8_t value = PcDac[DacReadIndex][DacReadComponent];
+  if (++DacReadComponent == 3) {
+    DacReadComponent = 0;
+    ++DacReadIndex;
+  }
+  return value;
+}
+
+void WriteDacData(uint8_t value) {
+  DacWriteLatch[DacWriteComponent] = value & 0x3F;
+  if (++DacWriteComponent == 3) {
+    std::memcpy(PcDac[DacWriteIndex], DacWriteLatch, 3);
+    DacWriteComponent = 0;
+    ++DacWriteIndex;
+  }
+}
+
+void WriteAttributeController(uint8_t value) {
+  if (!AttributeFlipFlopData) {
+    AttributeIndex = value & 0x1F;
+  } else if (AttributeIndex < 16) {
+    PcAttributeMap[AttributeIndex] = value & 0x3F;
+  }
+  AttributeFlipFlopData = !AttributeFlipFlopData;
+}
+
+}  // namespace
+
+void PcStandardPaletteEntry(uint8_t index, uint8_t rgb[3]) {
+  if (index < 64) {
+    EgaEntry(index, rgb);
+  } else {
+    DefaultTableEntry(index, rgb);
+  }
+}
+
+void PcReset() {
+  for (int i = 0; i < 4000; i += 2) {
+    PcScreenMemory[i] = ' ';
+    PcScreenMemory[i + 1] = 0x07;
+  }
+  PcVideoMode = 3;
+  PcCursorColumn = 0;
+  PcCursorRow = 0;
+  std::memset(PcCrtcRegisters, 0, sizeof PcCrtcRegisters);
+  PcCrtcRegisters[PcCrtcCursorStart] = 0x0D;
+  PcCrtcRegisters[0x0B] = 0x0E;
+  PcCrtcIndex = 0;
+  for (int i = 0; i < 256; ++i) PcStandardPaletteEntry(static_cast<uint8_t>(i), PcDac[i]);
+  static const uint8_t TextMap[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+  std::memcpy(PcAttributeMap, TextMap, sizeof TextMap);
+  DacReadIndex = DacWriteIndex = 0;
+  DacReadComponent = DacWriteComponent = 0;
+  DacLastWasRead = false;
+  AttributeIndex = 0;
+  AttributeFlipFlopData = false;
+  LastStatusRead = 0;
+}
+
+bool PcInRetrace(uint64_t microseconds) {
+  return (microseconds * 1000) % PcFrameNanoseconds < PcRetraceMicroseconds * 1000;
+}
+
+bool PcCursorHidden() { return (PcCrtcRegisters[PcCrtcCursorStart] & PcCursorDisableBit) != 0; }
+
+uint8_t PcInPort(uint16_t port) {
+  switch (port) {
+    case 0x3D4: return PcCrtcIndex;
+    case 0x3D5: return PcCrtcIndex < sizeof PcCrtcRegisters ? PcCrtcRegisters[PcCrtcIndex] : 0xFF;
+    case 0x3DA: return ReadInputStatus();
+    case 0x3C1: return AttributeIndex < 16 ? PcAttributeMap[AttributeIndex] : 0;
+    case 0x3C7: return DacLastWasRead ? 0x03 : 0x00;
+    case 0x3C8: return DacWriteIndex;
+    case 0x3C9: return ReadDacData();
+    default: return 0xFF;
+  }
+}
+
+void PcOutPort(uint16_t port, uint8_t value) {
+  switch (port) {
+    case 0x3D4: PcCrtcIndex = value; break;
+    case 0x3D5:
+      if (PcCrtcIndex < sizeof PcCrtcRegisters) PcCrtcRegisters[PcCrtcIndex] = value;
+      break;
+    case 0x3C0: WriteAttributeController(value); break;
+    case 0x3C7:
+      DacReadIndex = value;
+      DacReadComponent = 0;
+      DacLastWasRead = true;
+      break;
+    case 0x3C8:
+      DacWriteIndex = value;
+      DacWriteComponent = 0;
+      DacLastWasRead = false;
+      break;
+    case 0x3C9: WriteDacData(value); break;
+    default: break;
+  }
+}

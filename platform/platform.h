@@ -1,0 +1,77 @@
+// The machine beneath the core: the only way run/, console/, images/ and
+// appfile/ reach anything outside their own variables.
+//
+// Plain functions, bound at link time. The host program (platform/host), the
+// DOS program (platform/dos) and each test binary link their own definitions.
+// Everything here is what a PC under DOS offers: BIOS-level text console and
+// keyboard, the speaker, the clock, text screen memory, I/O ports, DOS file
+// handles that leave an error code, standard output and the exit code.
+//
+// Positions are 0-based here, as the BIOS counts them; the core's console
+// services turn them into the 1-based columns and rows that callers use.
+#ifndef ZORVAPP_PLATFORM_PLATFORM_H
+#define ZORVAPP_PLATFORM_PLATFORM_H
+
+#include <stdint.h>
+
+// Text screen: 80 x 25 cells of character and attribute byte.
+const uint16_t ScreenColumns = 80;
+const uint16_t ScreenRows = 25;
+const uint16_t ScreenBytes = ScreenColumns * ScreenRows * 2;
+
+// The current BIOS video mode, and a switch to another (the console asks for
+// mode 3 when it finds a mode that is not a standard text mode).
+uint8_t PlatformVideoMode();
+void PlatformSetVideoMode(uint8_t mode);
+
+// One byte of text screen memory, offset 0..3999 (character at even offsets,
+// attribute at odd ones), in the segment that the video mode selects.
+uint8_t PlatformReadScreenByte(uint16_t offset);
+void PlatformWriteScreenByte(uint16_t offset, uint8_t value);
+
+// One block copy of 4000 bytes to offset 0 of screen memory: segment B000h in
+// mode 7, B800h in every other mode.
+void PlatformCopyToScreen(const uint8_t* cells);
+
+// The hardware text cursor's place, 0-based column and row.
+void PlatformGetCursorPosition(uint8_t* column, uint8_t* row);
+void PlatformSetCursorPosition(uint8_t column, uint8_t row);
+
+// Keyboard. PlatformWaitForKey returns once a key code is queued or a
+// Ctrl-Break is pending; PlatformTakeKey then hands out the next code (a key
+// without a character queues 0 and then its scan code).
+void PlatformWaitForKey();
+bool PlatformKeyQueued();
+uint8_t PlatformTakeKey();
+
+// Ctrl-Break: true once the user has asked to break; stays true.
+bool PlatformBreakPending();
+
+// Speaker, timer and clock.
+void PlatformStartTone(uint16_t hertz);
+void PlatformStopTone();
+void PlatformPause(uint16_t milliseconds);
+void PlatformReadDate(uint16_t* year, uint16_t* month, uint16_t* day);
+void PlatformReadTime(uint16_t* hour, uint16_t* minute);
+
+// I/O ports (the VGA's CRT controller, input status and DAC).
+uint8_t PlatformInPort(uint16_t port);
+void PlatformOutPort(uint16_t port, uint8_t value);
+
+// DOS file services on zero-terminated code page 437 names in the current
+// directory. Each returns the error code: 0 on success, else 1..255.
+uint8_t PlatformCreateFile(const char* name, uint16_t* handle);
+uint8_t PlatformOpenFile(const char* name, uint16_t* handle);
+uint8_t PlatformReadFile(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t* got);
+uint8_t PlatformWriteFile(uint16_t handle, const uint8_t* buffer, uint16_t count,
+                          uint16_t* written);
+uint8_t PlatformCloseFile(uint16_t handle);
+uint8_t PlatformDeleteFile(const char* name);
+
+// Standard output through the operating system, bypassing the console.
+void PlatformWriteStandardOutput(const char* bytes, uint16_t length);
+
+// Ends the program with the exit code.
+[[noreturn]] void PlatformExit(uint8_t code);
+
+#endif
