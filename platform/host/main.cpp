@@ -1,2 +1,0 @@
-// Placeholder until the host platform lands.
-int main() { return 0; }

@@ -1,0 +1,36 @@
+// The presenter: shows the emulated PC (platform/pc) on the terminal. Keeps
+// what the terminal shows apart from the machine's state and sends only the
+// difference, in one write a frame: cells as code page 437 glyphs (UTF-8 or
+// raw bytes), colours from the attribute, the attribute map and the DAC, the
+// cursor's place and visibility. Makes the palette fades visible by the
+// means the terminal allows, chosen at start. Writes through terminal.h.
+#ifndef ZORVAPP_PLATFORM_HOST_PRESENTER_H
+#define ZORVAPP_PLATFORM_HOST_PRESENTER_H
+
+#include <cstddef>
+#include <cstdint>
+
+// Starts presenting after EnterTerminal: sends the palette query where one
+// is worth asking. While PresenterAwaitingReplies is true the host keeps
+// reading input and hands recognised replies to PresenterTakeReply; it gives
+// up after PresenterReplyTimeoutMilliseconds.
+void PresenterStart();
+bool PresenterAwaitingReplies();
+const int PresenterReplyTimeoutMilliseconds = 1000;
+// Called when the wait for replies has ended, answered or not: settles the
+// means and loads the emulated DAC's text colours from what was learned.
+void PresenterSettle();
+
+// A complete reply from the terminal (OSC 4 colour report or DA1 answer),
+// as the keyboard decoder found it in the input, introducer included.
+void PresenterTakeReply(const uint8_t* bytes, size_t length);
+
+// Sends the difference since the last frame, unless the terminal has not
+// taken the last frame yet (then the next call sends the newest state).
+void PresentFrame();
+
+// Last frame, then the terminal's palette back exactly as found, colours
+// and attributes reset, cursor shown below nothing: the screen stays.
+void PresenterStop();
+
+#endif

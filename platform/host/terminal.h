@@ -1,0 +1,38 @@
+// The host's terminal: raw mode entered and left through one guarded pair,
+// the output stream with bounded buffering, the window size, and the flags
+// that signal handlers set. Owned by the input side of the host; the
+// presenter writes through it.
+#ifndef ZORVAPP_PLATFORM_HOST_TERMINAL_H
+#define ZORVAPP_PLATFORM_HOST_TERMINAL_H
+
+#include <cstddef>
+#include <string>
+
+struct TerminalFacts {
+  bool InputIsTerminal;   // raw mode was entered on standard input
+  bool OutputIsTerminal;  // the size can be asked
+  bool Utf8;              // the locale's charset is UTF-8
+  bool LinuxConsole;      // TERM=linux
+  bool TrueColour;        // COLORTERM says truecolor or 24bit
+  int Columns;            // 80 x 25 when the output is not a terminal
+  int Rows;
+};
+
+extern TerminalFacts Terminal;
+
+// Enters raw mode (when standard input is a terminal) and learns the facts.
+void EnterTerminal();
+// Gives the terminal back as it was found; safe to call more than once.
+void LeaveTerminal();
+
+// Queues bytes for the terminal and sends what the stream takes now.
+void TerminalWrite(const std::string& bytes);
+// True while an earlier write is still waiting for the stream.
+bool TerminalOutputPending();
+// Sends whatever is pending, waiting as long as it takes (at exit).
+void TerminalDrain();
+
+// Set by SIGWINCH; the presenter reads and clears it with the new size.
+bool TerminalTakeResize();
+
+#endif
