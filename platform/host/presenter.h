@@ -30,7 +30,7 @@ void PresenterTakeReply(const uint8_t* bytes, size_t length);
 void PresentFrame();
 
 // Last frame, then the terminal's palette back exactly as found, colours
-// and attributes reset, cursor shown below nothing: the screen stays.
+// and attributes reset and the cursor shown; the screen's content stays.
 void PresenterStop();
 
 #endif
