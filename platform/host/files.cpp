@@ -1,9 +1,90 @@
-// Host file services. Placeholder until the file phase lands.
+// Host file services: the platform's DOS-style file calls over POSIX, on
+// names in the current directory. The error code is errno, kept within
+// 1..255. A disk that fills during a write gives a short count, as DOS does,
+// so that the core reports it as a full disk. The file system sees the code
+// page 437 letters of a name (the stem's å ä ö Å Ä Ö) in UTF-8, so the
+// applicant finds the file under the name that the screen shows.
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
 #include "platform/platform.h"
 
-uint8_t PlatformCreateFile(const char*, uint16_t*) { return 5; }
-uint8_t PlatformOpenFile(const char*, uint16_t*) { return 2; }
-uint8_t PlatformReadFile(uint16_t, uint8_t*, uint16_t, uint16_t*) { return 6; }
-uint8_t PlatformWriteFile(uint16_t, const uint8_t*, uint16_t, uint16_t*) { return 6; }
-uint8_t PlatformCloseFile(uint16_t) { return 6; }
-uint8_t PlatformDeleteFile(const char*) { return 2; }
+namespace {
+
+const mode_t CreatedFileMode = 0644;
+
+uint8_t ErrorCode() {
+  if (errno <= 0) return 255;
+  if (errno > 255) return 255;
+  return static_cast<uint8_t>(errno);
+}
+
+// The six letters of the file-name set above 127; every other byte of a name
+// is ASCII.
+std::string HostName(const char* name) {
+  std::string host;
+  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c != 0; ++c) {
+    switch (*c) {
+      case 0x86: host += "\xC3\xA5"; break;  // å
+      case 0x84: host += "\xC3\xA4"; break;  // ä
+      case 0x94: host += "\xC3\xB6"; break;  // ö
+      case 0x8F: host += "\xC3\x85"; break;  // Å
+      case 0x8E: host += "\xC3\x84"; break;  // Ä
+      case 0x99: host += "\xC3\x96"; break;  // Ö
+      default: host += static_cast<char>(*c); break;
+    }
+  }
+  return host;
+}
+
+uint8_t OpenWith(const char* name, int flags, uint16_t* handle) {
+  int fd;
+  do {
+    fd = open(HostName(name).c_str(), flags | O_CLOEXEC, CreatedFileMode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return ErrorCode();
+  *handle = static_cast<uint16_t>(fd);
+  return 0;
+}
+
+bool DiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
+
+}  // namespace
+
+uint8_t PlatformCreateFile(const char* name, uint16_t* handle) {
+  return OpenWith(name, O_WRONLY | O_CREAT | O_TRUNC, handle);
+}
+
+uint8_t PlatformOpenFile(const char* name, uint16_t* handle) { return OpenWith(name, O_RDONLY, handle); }
+
+uint8_t PlatformReadFile(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t* got) {
+  ssize_t n;
+  do {
+    n = read(handle, buffer, count);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return ErrorCode();
+  *got = static_cast<uint16_t>(n);
+  return 0;
+}
+
+// Writes until every byte is stored. When the disk fills, the bytes stored
+// so far are the result and the caller sees that it got fewer than it gave.
+uint8_t PlatformWriteFile(uint16_t handle, const uint8_t* buffer, uint16_t count, uint16_t* written) {
+  uint16_t stored = 0;
+  while (stored < count) {
+    ssize_t n = write(handle, buffer + stored, count - stored);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && !DiskFull(errno)) return ErrorCode();
+    if (n <= 0) break;
+    stored = static_cast<uint16_t>(stored + n);
+  }
+  *written = stored;
+  return 0;
+}
+
+uint8_t PlatformCloseFile(uint16_t handle) { return close(handle) == 0 ? 0 : ErrorCode(); }
+
+uint8_t PlatformDeleteFile(const char* name) { return unlink(HostName(name).c_str()) == 0 ? 0 : ErrorCode(); }

@@ -1,0 +1,47 @@
+// The run-time error stop. See runtime_error.h.
+#include "appfile/runtime_error.h"
+
+#include "console/palette.h"
+#include "platform/platform.h"
+
+uint8_t FileErrorCode;
+
+void CheckFileResult(CheckLocation location) {
+  if (FileErrorCode != 0) RuntimeErrorStop(FileErrorCode, location);
+}
+
+static char* PutDecimalDigits(char* out, uint8_t code) {
+  out[0] = static_cast<char>('0' + code / 100);
+  out[1] = static_cast<char>('0' + code / 10 % 10);
+  out[2] = static_cast<char>('0' + code % 10);
+  return out + 3;
+}
+
+static char* PutHexDigits(char* out, uint16_t value) {
+  const char* digits = "0123456789ABCDEF";
+  for (int shift = 12; shift >= 0; shift -= 4) *out++ = digits[(value >> shift) & 0xF];
+  return out;
+}
+
+static char* PutLiteral(char* out, const char* literal) {
+  while (*literal != 0) *out++ = *literal++;
+  return out;
+}
+
+// The stop happens with the display faded to black and the cursor hidden;
+// both come back first so that the report can be read and the applicant's
+// screen does not stay dark.
+void RuntimeErrorStop(uint8_t code, CheckLocation location) {
+  RestorePalette();
+  ShowCursor();
+  char report[40];
+  char* end = PutLiteral(report, "Runtime error ");
+  end = PutDecimalDigits(end, code);
+  end = PutLiteral(end, " at ");
+  end = PutHexDigits(end, static_cast<uint16_t>(location >> 16));
+  *end++ = ':';
+  end = PutHexDigits(end, static_cast<uint16_t>(location & 0xFFFF));
+  end = PutLiteral(end, ".\r\n");
+  PlatformWriteStandardOutput(report, static_cast<uint16_t>(end - report));
+  PlatformExit(code);
+}
