@@ -1,0 +1,117 @@
+// The run sequence: start, form, file-name, file and notice phases, once
+// each, then exit code 0. Walks the form definition's rows; calls the
+// console, the field editor, the palette, the screen images, the
+// application file, the upload notice and the platform's exit.
+#include "run/run_sequence.h"
+
+#include "appfile/application_file.h"
+#include "console/console.h"
+#include "console/field_editor.h"
+#include "console/palette.h"
+#include "images/screen_images.h"
+#include "platform/platform.h"
+#include "run/form_definition.h"
+#include "run/upload_notice.h"
+
+namespace {
+
+const uint8_t AnswerColour = 15;
+const uint8_t ReasonHeadingRow = 16;
+
+void StartPhase() {
+  HideCursor();
+  SavePalette();
+  FadeOut();
+  ClearScreen();
+  BuildPrintableSet();
+}
+
+// Asked again until the answer is not empty.
+void AskField(const FieldSpec& row) {
+  do {
+    MoveCursor(row.X, row.Y);
+    EditField(row.Limit, *row.AllowedSet);
+    TextCopy(*row.Answer, EditBuffer);
+  } while (row.Answer->Length == 0);
+}
+
+// Only a to z change, so "y" becomes "Y" and anything else stays as it is.
+void UpperCaseFirst(Text& text) {
+  if (text.Length > 0 && text.Chars[0] >= 'a' && text.Chars[0] <= 'z') {
+    text.Chars[0] = static_cast<uint8_t>(text.Chars[0] - 'a' + 'A');
+  }
+}
+
+void AskLabelledRows() {
+  bool sysop = false;
+  for (uint8_t i = 0; i < LabelledRowCount; ++i) {
+    const FieldSpec& row = FormRows[i];
+    if (row.Group == GroupSysopsOnly && !sysop) continue;
+    AskField(row);
+    if (row.Answer == &ApplicationForm.Sysop) {
+      UpperCaseFirst(ApplicationForm.Sysop);
+      sysop = TextEquals(ApplicationForm.Sysop, "Y");
+    }
+  }
+}
+
+// Each reason row is one row below where the editor left the cursor; an
+// empty row ends the list.
+void AskReasons() {
+  MoveCursor(1, ReasonHeadingRow);
+  for (uint8_t i = 0; i < ReasonRowCount; ++i) {
+    MoveCursor(ReasonRow.X, static_cast<uint8_t>(CursorRow() + 1));
+    EditField(ReasonRow.Limit, *ReasonRow.AllowedSet);
+    TextCopy(ApplicationForm.Reasons[i], EditBuffer);
+    if (EditBuffer.Length == 0) return;
+  }
+}
+
+void FormPhase() {
+  ShowScreenImage(FormImage + ScreenImageHeaderSize);
+  SetForeground(AnswerColour);
+  MoveCursor(FormRows[0].X, FormRows[0].Y);
+  FadeIn();
+  ShowCursor();
+  AskLabelledRows();
+  AskReasons();
+}
+
+// The stem stays in EditBuffer for the file phase.
+void FileNamePhase() {
+  HideCursor();
+  FadeOut();
+  ClearScreen();
+  ShowScreenImage(FileNameImage + ScreenImageHeaderSize);
+  SetForeground(AnswerColour);
+  FadeIn();
+  MoveCursor(FileNameRow.X, FileNameRow.Y);
+  ShowCursor();
+  do {
+    MoveCursor(FileNameRow.X, FileNameRow.Y);
+    EditField(FileNameRow.Limit, *FileNameRow.AllowedSet);
+  } while (EditBuffer.Length == 0);
+  HideCursor();
+  FadeOut();
+}
+
+[[noreturn]] void NoticePhase() {
+  ClearScreen();
+  ShowScreenImage(LogoImage + ScreenImageHeaderSize);
+  WriteUploadNotice();
+  FadeIn();
+  RestorePalette();
+  ShowCursor();
+  PlatformExit(0);
+}
+
+}  // namespace
+
+void RunApplication() {
+  StartConsole();
+  StartPhase();
+  FormPhase();
+  FileNamePhase();
+  MakeApplicationFile();
+  NoticePhase();
+}
