@@ -1,0 +1,313 @@
+// The run sequence on the scripted machine: whole interviews typed as key
+// scripts, the answers they leave in ApplicationForm and EditBuffer, where
+// the echoes land, the sysop branch, the reason rows and the exit codes.
+// Each test runs in a fresh temporary directory, since a complete run makes
+// its application file in the current directory.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/field_editor.h"
+#include "images/screen_images.h"
+#include "platform/pc/pc.h"
+#include "run/form_definition.h"
+#include "run/run_sequence.h"
+#include "tests/support/scripted_platform.h"
+
+namespace {
+
+const int Enter = 13;
+const int Backspace = 8;
+
+struct Interview {
+  std::string Handle = "Zed", ApplyAs = "Coder", RealName = "Ann Bee", Age = "42", Affiliations = "none",
+              Voice = "4612345", Email = "a@b.c", YearsBbsing = "5", ComputerType = "486DX", ModemSpeed = "14400",
+              Sysop = "n", BoardName = "Moon", BoardAff = "Free", BoardPhone = "469999", Board1 = "Alpha",
+              Number1 = "111", Board2 = "Beta", Number2 = "222";
+  std::vector<std::string> Reasons = {"I code", "I draw"};
+  std::string Stem = "Zed";
+  // Typed before each required answer, to see it asked again.
+  std::vector<int> Before;
+};
+
+void Answer(std::vector<int>& keys, const std::vector<int>& before, const std::string& text) {
+  keys.insert(keys.end(), before.begin(), before.end());
+  for (unsigned char c : text) keys.push_back(c);
+  keys.push_back(Enter);
+}
+
+// The keys of a whole interview; the reason list ends on an empty row unless
+// all six are given.
+std::vector<int> Keys(const Interview& v) {
+  std::vector<int> keys;
+  for (const std::string* a : {&v.Handle, &v.ApplyAs, &v.RealName, &v.Age, &v.Affiliations, &v.Voice, &v.Email,
+                               &v.YearsBbsing, &v.ComputerType, &v.ModemSpeed, &v.Sysop}) {
+    Answer(keys, v.Before, *a);
+  }
+  if (v.Sysop == "y" || v.Sysop == "Y") {
+    for (const std::string* a : {&v.BoardName, &v.BoardAff, &v.BoardPhone}) Answer(keys, v.Before, *a);
+  }
+  for (const std::string* a : {&v.Board1, &v.Number1, &v.Board2, &v.Number2}) Answer(keys, v.Before, *a);
+  for (const std::string& reason : v.Reasons) Answer(keys, {}, reason);
+  if (v.Reasons.size() < 6) keys.push_back(Enter);
+  Answer(keys, v.Before, v.Stem);
+  return keys;
+}
+
+std::string Str(const Text& text) { return std::string(reinterpret_cast<const char*>(text.Chars), text.Length); }
+
+uint8_t ImageChar(const uint8_t* image, int column, int row) {
+  return image[ScreenImageHeaderSize + ((row - 1) * 80 + column - 1) * 2];
+}
+uint8_t ImageAttribute(const uint8_t* image, int column, int row) {
+  return image[ScreenImageHeaderSize + ((row - 1) * 80 + column - 1) * 2 + 1];
+}
+
+class Run : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zorvapp-run-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    Directory = pattern;
+    Previous = std::filesystem::current_path();
+    std::filesystem::current_path(Directory);
+    ResetMachine();
+    ApplicationForm = ApplicationFormRecord();
+    TextClear(EditBuffer);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(Previous);
+    std::filesystem::remove_all(Directory);
+  }
+  int RunWith(const std::vector<int>& keys) {
+    for (int key : keys) TypeKey(key);
+    return RunUntilExit(RunApplication);
+  }
+  std::filesystem::path Directory;
+  std::filesystem::path Previous;
+};
+
+TEST_F(Run, WholeInterviewLandsInTheForm) {
+  Interview v;
+  ASSERT_EQ(RunWith(Keys(v)), 0);
+  EXPECT_TRUE(Machine.Keys.empty());
+  const ApplicationFormRecord& f = ApplicationForm;
+  EXPECT_EQ(Str(f.Handle), "Zed");
+  EXPECT_EQ(Str(f.ApplyAs), "Coder");
+  EXPECT_EQ(Str(f.RealName), "Ann Bee");
+  EXPECT_EQ(Str(f.Age), "42");
+  EXPECT_EQ(Str(f.Affiliations), "none");
+  EXPECT_EQ(Str(f.Voice), "4612345");
+  EXPECT_EQ(Str(f.Email), "a@b.c");
+  EXPECT_EQ(Str(f.YearsBbsing), "5");
+  EXPECT_EQ(Str(f.ComputerType), "486DX");
+  EXPECT_EQ(Str(f.ModemSpeed), "14400");
+  EXPECT_EQ(Str(f.Sysop), "N");
+  EXPECT_EQ(Str(f.BoardName), "");
+  EXPECT_EQ(Str(f.BoardAff), "");
+  EXPECT_EQ(Str(f.BoardPhone), "");
+  EXPECT_EQ(Str(f.Board1), "Alpha");
+  EXPECT_EQ(Str(f.Number1), "111");
+  EXPECT_EQ(Str(f.Board2), "Beta");
+  EXPECT_EQ(Str(f.Number2), "222");
+  EXPECT_EQ(Str(f.Reasons[0]), "I code");
+  EXPECT_EQ(Str(f.Reasons[1]), "I draw");
+  for (int i = 2; i < 6; ++i) EXPECT_EQ(Str(f.Reasons[i]), "") << i;
+  EXPECT_EQ(Str(EditBuffer), "Zed");
+  EXPECT_FALSE(PcCursorHidden());
+}
+
+TEST_F(Run, SysopAnswerDecidesTheBoardFields) {
+  struct {
+    const char* Typed;
+    const char* Stored;
+    bool Asked;
+  } cases[] = {{"y", "Y", true}, {"Y", "Y", true}, {"n", "N", false}, {"N", "N", false}};
+  for (const auto& c : cases) {
+    ResetMachine();
+    ApplicationForm = ApplicationFormRecord();
+    Interview v;
+    v.Sysop = c.Typed;
+    ASSERT_EQ(RunWith(Keys(v)), 0) << c.Typed;
+    EXPECT_TRUE(Machine.Keys.empty()) << c.Typed;
+    EXPECT_EQ(Str(ApplicationForm.Sysop), c.Stored);
+    EXPECT_EQ(Str(ApplicationForm.BoardName), c.Asked ? "Moon" : "") << c.Typed;
+    EXPECT_EQ(Str(ApplicationForm.BoardAff), c.Asked ? "Free" : "") << c.Typed;
+    EXPECT_EQ(Str(ApplicationForm.BoardPhone), c.Asked ? "469999" : "") << c.Typed;
+    EXPECT_EQ(Str(ApplicationForm.Board1), "Alpha") << c.Typed;
+  }
+}
+
+// Stopped on the last reason row, the form shows every echo at its place.
+TEST_F(Run, EchoesLandAtTheirFieldsInWhite) {
+  Interview v;
+  v.Sysop = "y";
+  std::vector<int> keys = Keys(v);
+  keys.resize(keys.size() - (v.Stem.size() + 1) - 1 - (v.Reasons.back().size() + 1));
+  for (unsigned char c : v.Reasons.back()) keys.push_back(c);
+  ASSERT_EQ(RunWith(keys), OutOfKeys);
+
+  struct {
+    int Column, Row;
+    const char* Shown;
+  } cells[] = {{13, 5, "Zed"},    {57, 5, "Coder"}, {16, 6, "Ann Bee"}, {76, 6, "42"},   {19, 7, "none"},
+               {15, 8, "4612345"}, {40, 8, "a@b.c"}, {20, 9, "5"},       {42, 9, "486DX"}, {70, 9, "14400"},
+               {23, 10, "y"},     {40, 10, "Moon"}, {31, 11, "Free"},   {66, 11, "469999"}, {22, 12, "Alpha"},
+               {66, 12, "111"},   {22, 13, "Beta"}, {66, 13, "222"},    {3, 17, "I code"}, {3, 18, "I draw"}};
+  for (const auto& c : cells) {
+    const int length = static_cast<int>(std::string(c.Shown).size());
+    EXPECT_EQ(ScreenText(c.Row, c.Column, c.Column + length - 1), c.Shown) << c.Column << "," << c.Row;
+    for (int column = c.Column; column < c.Column + length; ++column) {
+      EXPECT_EQ(ScreenAttribute(column, c.Row) & 0x0F, 15) << column << "," << c.Row;
+    }
+  }
+  EXPECT_EQ(CursorColumn(), 3 + 6);
+  EXPECT_EQ(CursorRow(), 18);
+}
+
+TEST_F(Run, NonSysopLeavesTheBoardFieldsAsDrawn) {
+  Interview v;
+  std::vector<int> keys = Keys(v);
+  keys.resize(keys.size() - (v.Stem.size() + 1) - 1 - (v.Reasons.back().size() + 1));
+  ASSERT_EQ(RunWith(keys), OutOfKeys);
+  struct {
+    int Column, Row, Capacity;
+  } fields[] = {{40, 10, 38}, {31, 11, 21}, {66, 11, 12}};
+  for (const auto& f : fields) {
+    for (int column = f.Column; column < f.Column + f.Capacity; ++column) {
+      EXPECT_EQ(ScreenChar(column, f.Row), ImageChar(FormImage, column, f.Row)) << column << "," << f.Row;
+      EXPECT_EQ(ScreenAttribute(column, f.Row), ImageAttribute(FormImage, column, f.Row)) << column << "," << f.Row;
+    }
+  }
+}
+
+TEST_F(Run, EmptyAnswersAreAskedAgain) {
+  struct {
+    const char* Name;
+    std::vector<int> Before;
+  } cases[] = {{"Enter", {Enter}},
+               {"ErasedThenEnter", {'x', 'y', Backspace, Backspace, Enter}},
+               {"ArrowThenEnter", {0, 75, Enter, Enter}}};
+  for (const auto& c : cases) {
+    ResetMachine();
+    ApplicationForm = ApplicationFormRecord();
+    Interview v;
+    v.Sysop = "y";
+    v.Before = c.Before;
+    ASSERT_EQ(RunWith(Keys(v)), 0) << c.Name;
+    EXPECT_TRUE(Machine.Keys.empty()) << c.Name;
+    EXPECT_EQ(Str(ApplicationForm.Handle), "Zed") << c.Name;
+    EXPECT_EQ(Str(ApplicationForm.Age), "42") << c.Name;
+    EXPECT_EQ(Str(ApplicationForm.Sysop), "Y") << c.Name;
+    EXPECT_EQ(Str(ApplicationForm.BoardPhone), "469999") << c.Name;
+    EXPECT_EQ(Str(ApplicationForm.Number2), "222") << c.Name;
+    EXPECT_EQ(Str(ApplicationForm.Reasons[1]), "I draw") << c.Name;
+    EXPECT_EQ(Str(EditBuffer), "Zed") << c.Name;
+  }
+}
+
+TEST_F(Run, AnAnswerAskedAgainStartsAtItsFirstColumn) {
+  std::vector<int> keys = {'a', 'b', Backspace, Backspace, Enter, 'Q'};
+  ASSERT_EQ(RunWith(keys), OutOfKeys);
+  EXPECT_EQ(ScreenChar(13, 5), 'Q');
+  EXPECT_EQ(CursorColumn(), 14);
+  EXPECT_EQ(CursorRow(), 5);
+}
+
+TEST_F(Run, SixReasonsOnRows17To22AndNoSeventhRead) {
+  Interview v;
+  v.Reasons = {"one", "two", "three", "four", "five", "six"};
+  std::vector<int> keys = Keys(v);
+  ASSERT_EQ(RunWith(keys), 0);
+  EXPECT_TRUE(Machine.Keys.empty());
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(Str(ApplicationForm.Reasons[i]), v.Reasons[i]) << i;
+  EXPECT_EQ(Str(EditBuffer), "Zed");
+
+  // Once more, stopped on the sixth row before its Enter.
+  ResetMachine();
+  ApplicationForm = ApplicationFormRecord();
+  keys.resize(keys.size() - (v.Stem.size() + 1) - 1);
+  ASSERT_EQ(RunWith(keys), OutOfKeys);
+  for (int i = 0; i < 6; ++i) {
+    const int row = 17 + i;
+    const int end = 3 + static_cast<int>(v.Reasons[i].size()) - 1;
+    EXPECT_EQ(ScreenText(row, 3, end), v.Reasons[i]) << row;
+    EXPECT_EQ(ScreenChar(2, row), ImageChar(FormImage, 2, row)) << row;
+    EXPECT_EQ(ScreenChar(end + 1, row), ImageChar(FormImage, end + 1, row)) << row;
+  }
+  EXPECT_EQ(CursorRow(), 22);
+}
+
+TEST_F(Run, AFullReasonRowEndsAtColumn78) {
+  Interview v;
+  v.Reasons = {std::string(80, 'r')};
+  std::vector<int> keys = Keys(v);
+  keys.resize(keys.size() - (v.Stem.size() + 1) - 1 - 1);
+  ASSERT_EQ(RunWith(keys), OutOfKeys);
+  EXPECT_EQ(ScreenText(17, 3, 78), std::string(76, 'r'));
+  EXPECT_EQ(ScreenChar(79, 17), ImageChar(FormImage, 79, 17));
+  EXPECT_EQ(Machine.Tones.size(), 4u);
+}
+
+TEST_F(Run, AnEmptyReasonEndsTheList) {
+  struct {
+    const char* Name;
+    std::vector<int> FirstReason;
+  } cases[] = {{"Enter", {Enter}}, {"ErasedThenEnter", {'a', 'b', Backspace, Backspace, Enter}}};
+  for (const auto& c : cases) {
+    ResetMachine();
+    ApplicationForm = ApplicationFormRecord();
+    TextAssign(ApplicationForm.Reasons[3], "old");
+    Interview v;
+    v.Reasons = {};
+    std::vector<int> keys = Keys(v);
+    // Keys() ends the empty list with one Enter; type this case's row instead.
+    std::vector<int> stem(keys.end() - static_cast<long>(v.Stem.size() + 1), keys.end());
+    keys.resize(keys.size() - stem.size() - 1);
+    keys.insert(keys.end(), c.FirstReason.begin(), c.FirstReason.end());
+    keys.insert(keys.end(), stem.begin(), stem.end());
+    ASSERT_EQ(RunWith(keys), 0) << c.Name;
+    EXPECT_TRUE(Machine.Keys.empty()) << c.Name;
+    EXPECT_EQ(Str(ApplicationForm.Reasons[0]), "") << c.Name;
+    EXPECT_EQ(Str(ApplicationForm.Reasons[3]), "old") << c.Name << ": rows after the end are not touched";
+    EXPECT_EQ(Str(EditBuffer), "Zed") << c.Name;
+  }
+}
+
+TEST_F(Run, FileNameFieldTakesOnlyItsSetAtColumn61OfRow2) {
+  Interview v;
+  std::vector<int> keys = Keys(v);
+  keys.resize(keys.size() - (v.Stem.size() + 1));
+  for (int key : std::vector<int>{'M', '.', ' ', 'i', 0, 75, 'X', '*', 0x8E, 'd'}) keys.push_back(key);
+  ASSERT_EQ(RunWith(keys), OutOfKeys);
+  EXPECT_EQ(ScreenText(2, 61, 65), "MiX\x8E" "d");
+  for (int column = 61; column <= 65; ++column) EXPECT_EQ(ScreenAttribute(column, 2) & 0x0F, 15) << column;
+  EXPECT_EQ(CursorColumn(), 66);
+  EXPECT_EQ(CursorRow(), 2);
+}
+
+TEST_F(Run, StemKeepsItsCaseAndIsAskedUntilNotEmpty) {
+  Interview v;
+  v.Stem = "MiXed_9";
+  std::vector<int> keys = Keys(v);
+  keys.insert(keys.end() - static_cast<long>(v.Stem.size() + 1), {Enter, '.', Enter});
+  ASSERT_EQ(RunWith(keys), 0);
+  EXPECT_TRUE(Machine.Keys.empty());
+  EXPECT_EQ(Str(EditBuffer), "MiXed_9");
+}
+
+TEST_F(Run, BreakEndsTheRunWith255AndNoFile) {
+  std::vector<int> keys = {'Z', 'e', BreakKey, 'd', Enter};
+  ASSERT_EQ(RunWith(keys), 255);
+  EXPECT_EQ(ScreenText(5, 13, 16), "Ze^C");
+  EXPECT_EQ(CursorColumn(), 1);
+  EXPECT_EQ(CursorRow(), 6);
+  EXPECT_TRUE(std::filesystem::is_empty(Directory));
+}
+
+}  // namespace
