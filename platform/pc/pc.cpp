@@ -11,6 +11,7 @@ uint8_t PcCrtcIndex;
 uint8_t PcCrtcRegisters[0x19];
 uint8_t PcDac[256][3];
 uint8_t PcAttributeMap[16];
+void (*PcPortWriteObserver)(uint16_t port, uint8_t value);
 
 namespace {
 
@@ -24,7 +25,8 @@ bool DacLastWasRead;
 uint8_t AttributeIndex;
 bool AttributeFlipFlopData;
 
-uint8_t LastStatusRead;
+bool StatusReadBefore;
+uint64_t LastStatusMicroseconds;
 
 // The 64 EGA-compatible colours that the BIOS puts in DAC entries 0..63 for
 // the text modes: bits 0..2 add two thirds of blue, green, red, bits 3..5
@@ -35,11 +37,10 @@ void EgaEntry(uint8_t index, uint8_t rgb[3]) {
   rgb[2] = (index & 1) * 42 + ((index >> 3) & 1) * 21;
 }
 
-// Entries 64..255 as the VGA BIOS default 256-colour table has them: a grey
-// ramp at 16..31, then nine runs of 24 hues (three intensities, three
-// saturations each), then black.
+// Entries 64..255 as the VGA BIOS default 256-colour table has them: nine
+// runs of 24 hues from 32 on (three intensities, three saturations each),
+// then black from 248.
 void DefaultTableEntry(uint8_t index, uint8_t rgb[3]) {
-  static const uint8_t Grey[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
   static const uint8_t Levels[9][5] = {
       {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
       {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
@@ -49,9 +50,7 @@ void DefaultTableEntry(uint8_t index, uint8_t rgb[3]) {
       {0, 0, 4}, {1, 0, 4}, {2, 0, 4}, {3, 0, 4}, {4, 0, 4}, {4, 0, 3}, {4, 0, 2}, {4, 0, 1},
       {4, 0, 0}, {4, 1, 0}, {4, 2, 0}, {4, 3, 0}, {4, 4, 0}, {3, 4, 0}, {2, 4, 0}, {1, 4, 0},
       {0, 4, 0}, {0, 4, 1}, {0, 4, 2}, {0, 4, 3}, {0, 4, 4}, {0, 3, 4}, {0, 2, 4}, {0, 1, 4}};
-  if (index >= 16 && index < 32) {
-    rgb[0] = rgb[1] = rgb[2] = Grey[index - 16];
-  } else if (index >= 32 && index < 248) {
+  if (index < 248) {
     const uint8_t* level = Levels[(index - 32) / 24];
     const uint8_t* hue = Hues[(index - 32) % 24];
     for (int c = 0; c < 3; ++c) rgb[c] = level[hue[c]];
@@ -60,23 +59,31 @@ void DefaultTableEntry(uint8_t index, uint8_t rgb[3]) {
   }
 }
 
-// Input Status #1 as a loop of reads sees it, without letting it spin: a
-// read that would give the same bit 3 as the last one sleeps until the
-// retrace next starts or ends, and gives the value after that change.
+// The first moment after 'microseconds' at which bit 3 of Input Status #1
+// changes: the end of the retrace in progress, or the start of the next.
+uint64_t NextStatusChange(uint64_t microseconds) {
+  uint64_t nanoseconds = microseconds * 1000;
+  uint64_t frameStart = nanoseconds - nanoseconds % PcFrameNanoseconds;
+  uint64_t retraceEnd = frameStart + PcRetraceMicroseconds * 1000;
+  uint64_t change = nanoseconds < retraceEnd ? retraceEnd : frameStart + PcFrameNanoseconds;
+  return (change + 999) / 1000;
+}
+
+// Input Status #1 as a loop of reads sees it, without letting it spin. While
+// the register cannot have changed since the last read, a loop would read
+// the same value until the next change: the read sleeps until then and
+// gives the new value, as read at that moment. Otherwise it gives the
+// register as it stands.
 uint8_t ReadInputStatus() {
   uint64_t now = PcNowMicroseconds();
-  uint8_t current = PcInRetrace(now) ? 0x08 : 0x00;
-  if (current == LastStatusRead) {
-    uint64_t nowNs = now * 1000;
-    uint64_t frameStart = nowNs - nowNs % PcFrameNanoseconds;
-    uint64_t nextNs = current ? frameStart + PcRetraceMicroseconds * 1000
-                              : frameStart + PcFrameNanoseconds;
-    PcSleepUntilMicroseconds((nextNs + 999) / 1000);
-    current ^= 0x08;
+  if (StatusReadBefore && now < NextStatusChange(LastStatusMicroseconds)) {
+    now = NextStatusChange(LastStatusMicroseconds);
+    PcSleepUntilMicroseconds(now);
   }
-  LastStatusRead = current;
+  StatusReadBefore = true;
+  LastStatusMicroseconds = now;
   AttributeFlipFlopData = false;
-  return current;
+  return PcInRetrace(now) ? 0x08 : 0x00;
 }
 
 uint8_t ReadDacData() {
@@ -136,7 +143,8 @@ void PcReset() {
   DacLastWasRead = false;
   AttributeIndex = 0;
   AttributeFlipFlopData = false;
-  LastStatusRead = 0;
+  StatusReadBefore = false;
+  LastStatusMicroseconds = 0;
 }
 
 bool PcInRetrace(uint64_t microseconds) {
@@ -178,4 +186,5 @@ void PcOutPort(uint16_t port, uint8_t value) {
     case 0x3C9: WriteDacData(value); break;
     default: break;
   }
+  if (PcPortWriteObserver) PcPortWriteObserver(port, value);
 }

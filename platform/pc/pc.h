@@ -30,7 +30,10 @@ extern uint8_t PcDac[256][3];
 extern uint8_t PcAttributeMap[16];
 
 // Vertical retrace at 70 Hz; bit 3 of 3DAh is set for the first
-// PcRetraceMicroseconds of every frame.
+// PcRetraceMicroseconds of every frame. A read of 3DAh that would see the
+// same value as the read before it sleeps (PcSleepUntilMicroseconds) until
+// the bit next changes, so a polling loop follows the display without
+// spinning.
 const uint64_t PcFrameNanoseconds = 1000000000ull / 70;
 const uint64_t PcRetraceMicroseconds = 64;
 
@@ -41,7 +44,12 @@ void PcReset();
 uint8_t PcInPort(uint16_t port);
 void PcOutPort(uint16_t port, uint8_t value);
 
+// When set, told of every port write after the hardware has taken it: the
+// tests trace the DAC's writes and their times through it.
+extern void (*PcPortWriteObserver)(uint16_t port, uint8_t value);
+
 bool PcCursorHidden();
+// Whether bit 3 of Input Status #1 is set at that time.
 bool PcInRetrace(uint64_t microseconds);
 
 // The standard VGA palette, as loaded by PcReset.
