@@ -29,6 +29,11 @@ void PresenterTakeReply(const uint8_t* bytes, size_t length);
 // taken the last frame yet (then the next call sends the newest state).
 void PresentFrame();
 
+// For a crash-signal handler: bytes prepared at settle that put back the
+// terminal's palette, reset attributes and show the cursor; handed out
+// without allocating (null or length 0 before settle).
+const char* PresenterEmergencyRestore(size_t* length);
+
 // Last frame, then the terminal's palette back exactly as found, colours
 // and attributes reset and the cursor shown; the screen's content stays.
 void PresenterStop();

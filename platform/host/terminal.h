@@ -22,6 +22,11 @@ extern TerminalFacts Terminal;
 
 // Enters raw mode (when standard input is a terminal) and learns the facts.
 void EnterTerminal();
+// The same on other descriptors: input read from 'input', output written
+// to 'output' (the tests' pipes and pseudo-terminals).
+void EnterTerminalOn(int input, int output);
+int TerminalInputDescriptor();
+int TerminalOutputDescriptor();
 // Gives the terminal back as it was found; safe to call more than once.
 void LeaveTerminal();
 
@@ -29,8 +34,13 @@ void LeaveTerminal();
 void TerminalWrite(const std::string& bytes);
 // True while an earlier write is still waiting for the stream.
 bool TerminalOutputPending();
+// Sends what the stream takes now of what is pending, without waiting.
+void TerminalFlush();
 // Sends whatever is pending, waiting as long as it takes (at exit).
 void TerminalDrain();
+// For a crash-signal handler, async-signal-safe: the mode and descriptor
+// flags back as found.
+void TerminalEmergencyRestore();
 
 // Set by SIGWINCH; the presenter reads and clears it with the new size.
 bool TerminalTakeResize();

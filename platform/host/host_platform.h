@@ -1,0 +1,20 @@
+// The host's input and waits, beside the bindings of platform.h that
+// host_platform.cpp gives. main calls these at start; tests call them on
+// descriptors of their own.
+#ifndef ZORVAPP_PLATFORM_HOST_HOST_PLATFORM_H
+#define ZORVAPP_PLATFORM_HOST_HOST_PLATFORM_H
+
+#include <cstdint>
+
+// Exit codes of the ways out that the user did not choose: 128 + the signal.
+const uint8_t HangUpExitCode = 129;
+const uint8_t TerminateExitCode = 143;
+
+// After EnterTerminal: decodes input for the locale the terminal found.
+void StartInput();
+
+// Reads input until the presenter has its replies or its time is up; keys
+// typed meanwhile stay queued.
+void AwaitPresenterReplies();
+
+#endif

@@ -1,0 +1,344 @@
+// The keyboard decoder. See keyboard.h. Escape sequences follow the
+// ECMA-48 byte classes, so that any sequence, known or not, ends where the
+// terminal meant it to end and is never typed into a field.
+#include "platform/host/keyboard.h"
+
+#include "platform/host/cp437.h"
+
+namespace {
+
+const uint8_t Esc = 0x1B;
+const uint8_t Bel = 0x07;
+const uint8_t Can = 0x18;
+const uint8_t Sub = 0x1A;
+const size_t LongestSequence = 512;
+
+// PC scan codes of the keys without a character.
+const uint8_t ScanHome = 71, ScanUp = 72, ScanLeft = 75, ScanRight = 77, ScanEnd = 79,
+              ScanDown = 80, ScanDelete = 83, ScanF1 = 59, ScanF6 = 64;
+
+bool IsParameter(uint8_t b) { return b >= 0x30 && b <= 0x3F; }
+bool IsIntermediate(uint8_t b) { return b >= 0x20 && b <= 0x2F; }
+bool IsFinal(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+
+void Scan(KeyboardOutput& output, uint8_t scanCode) {
+  output.Keys += '\0';
+  output.Keys += static_cast<char>(scanCode);
+}
+
+void Key(KeyboardOutput& output, uint8_t code) { output.Keys += static_cast<char>(code); }
+
+void Append(KeyboardDecoder& d, uint8_t b) {
+  if (d.Sequence.size() < LongestSequence) {
+    d.Sequence += static_cast<char>(b);
+  } else {
+    d.Overlong = true;
+  }
+}
+
+void Open(KeyboardDecoder& d, KeyboardState state, uint8_t b) {
+  d.State = state;
+  Append(d, b);
+}
+
+void BackToGround(KeyboardDecoder& d) {
+  d.State = KeyboardState::Ground;
+  d.Sequence.clear();
+  d.Overlong = false;
+}
+
+void BeginEscape(KeyboardDecoder& d, uint64_t now) {
+  BackToGround(d);
+  d.State = KeyboardState::Escape;
+  d.Sequence += static_cast<char>(Esc);
+  d.EscapeAt = now;
+}
+
+// The first parameter of a CSI or SS3 body: -1 when there is none.
+int FirstParameter(const std::string& body) {
+  int value = -1;
+  for (char c : body) {
+    if (c < '0' || c > '9') break;
+    value = (value < 0 ? 0 : value * 10) + (c - '0');
+    if (value > 9999) return 9999;
+  }
+  return value;
+}
+
+// CSI n ~ as xterm, the Linux console and BBS terminals send it.
+void TildeKey(int parameter, KeyboardOutput& output) {
+  switch (parameter) {
+    case 1: case 7: Scan(output, ScanHome); return;
+    case 4: case 8: Scan(output, ScanEnd); return;
+    case 3: Scan(output, ScanDelete); return;
+    default: break;
+  }
+  if (parameter >= 11 && parameter <= 15) Scan(output, ScanF1 + (parameter - 11));
+  if (parameter >= 17 && parameter <= 21) Scan(output, ScanF6 + (parameter - 17));
+}
+
+// The final byte of a cursor, Home, End or F1-F4 key in CSI or SS3 form;
+// false for any other.
+bool LetterKey(uint8_t final, KeyboardOutput& output) {
+  switch (final) {
+    case 'A': Scan(output, ScanUp); return true;
+    case 'B': Scan(output, ScanDown); return true;
+    case 'C': Scan(output, ScanRight); return true;
+    case 'D': Scan(output, ScanLeft); return true;
+    case 'H': Scan(output, ScanHome); return true;
+    case 'F': Scan(output, ScanEnd); return true;
+    case 'P': case 'Q': case 'R': case 'S': Scan(output, ScanF1 + (final - 'P')); return true;
+    default: return false;
+  }
+}
+
+// A whole CSI sequence. Private-prefixed ones are the terminal's reports:
+// a DA1 answer goes to the presenter, the rest are dropped.
+void FinishCsi(KeyboardDecoder& d, uint8_t final, KeyboardOutput& output) {
+  std::string body = d.Sequence.substr(2);
+  bool overlong = d.Overlong;
+  BackToGround(d);
+  if (overlong) return;
+  char prefix = body.empty() ? 0 : body[0];
+  if (prefix == '?' || prefix == '=' || prefix == '<' || prefix == '>') {
+    bool da1 = (prefix == '?' || prefix == '=') && final == 'c';
+    if (da1) output.Replies.push_back("\x1b[" + body + static_cast<char>(final));
+    return;
+  }
+  for (char c : body) {
+    if (IsIntermediate(static_cast<uint8_t>(c))) return;
+  }
+  int first = FirstParameter(body);
+  if (final == '~') {
+    TildeKey(first, output);
+  } else if (final == 'K') {
+    Scan(output, ScanEnd);
+  } else if (final >= 'P' && final <= 'S') {
+    // With a first parameter other than 1 this is a position report.
+    if (first <= 1) LetterKey(final, output);
+  } else {
+    LetterKey(final, output);
+  }
+}
+
+void FinishSs3(KeyboardDecoder& d, uint8_t final, KeyboardOutput& output) {
+  BackToGround(d);
+  // Keypad Enter in application mode.
+  if (final == 'M') {
+    Key(output, 13);
+    return;
+  }
+  LetterKey(final, output);
+}
+
+void FinishOsc(KeyboardDecoder& d, KeyboardOutput& output) {
+  if (!d.Overlong) output.Replies.push_back(d.Sequence);
+  BackToGround(d);
+}
+
+// A UTF-8 continuation byte while a character is being put together.
+void Utf8Continue(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
+  d.Utf8Code = (d.Utf8Code << 6) | (b & 0x3F);
+  if (--d.Utf8Missing > 0) return;
+  uint32_t c = d.Utf8Code;
+  bool valid = c >= d.Utf8Least && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+  int code = valid ? UnicodeToCp437(c) : -1;
+  if (code >= 0) Key(output, static_cast<uint8_t>(code));
+}
+
+// The first byte of a UTF-8 character above ASCII; stray and impossible
+// bytes are dropped.
+void Utf8Begin(KeyboardDecoder& d, uint8_t b) {
+  if (b >= 0xC2 && b <= 0xDF) {
+    d.Utf8Missing = 1;
+    d.Utf8Code = b & 0x1F;
+    d.Utf8Least = 0x80;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    d.Utf8Missing = 2;
+    d.Utf8Code = b & 0x0F;
+    d.Utf8Least = 0x800;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    d.Utf8Missing = 3;
+    d.Utf8Code = b & 0x07;
+    d.Utf8Least = 0x10000;
+  }
+}
+
+void GroundByte(KeyboardDecoder& d, uint8_t b, uint64_t now, KeyboardOutput& output) {
+  if (d.Utf8Missing > 0) {
+    if (b >= 0x80 && b <= 0xBF) {
+      Utf8Continue(d, b, output);
+      return;
+    }
+    d.Utf8Missing = 0;
+  }
+  bool afterCr = d.AfterCr;
+  d.AfterCr = false;
+  if (b == 0) return;
+  if (b == '\n') {
+    if (!afterCr) Key(output, 13);
+    return;
+  }
+  if (b == '\r') {
+    Key(output, 13);
+    d.AfterCr = true;
+  } else if (b == Esc) {
+    BeginEscape(d, now);
+  } else if (b == 127 || b == 8) {
+    Key(output, 8);
+  } else if (b == 3) {
+    output.Break = true;
+  } else if (b < 0x80 || !d.Utf8) {
+    Key(output, b);
+  } else {
+    Utf8Begin(d, b);
+  }
+}
+
+void EscapeByte(KeyboardDecoder& d, uint8_t b, uint64_t now, KeyboardOutput& output) {
+  if (b == '[') {
+    Open(d, KeyboardState::Csi, b);
+  } else if (b == 'O') {
+    Open(d, KeyboardState::Ss3, b);
+  } else if (b == ']') {
+    Open(d, KeyboardState::Osc, b);
+  } else if (b == Esc) {
+    Key(output, 27);
+    BeginEscape(d, now);
+  } else if (IsIntermediate(b)) {
+    Open(d, KeyboardState::EscapeIntermediate, b);
+  } else if (b >= 0x30 && b <= 0x7E) {
+    // A two-byte escape, such as Alt with a letter: no key of ours.
+    BackToGround(d);
+  } else {
+    Key(output, 27);
+    BackToGround(d);
+    GroundByte(d, b, now, output);
+  }
+}
+
+// A byte that cannot belong to the sequence under way ends it unfinished:
+// the sequence is dropped and the byte counts on its own.
+void Abandon(KeyboardDecoder& d, uint8_t b, uint64_t now, KeyboardOutput& output) {
+  BackToGround(d);
+  if (b == Esc) {
+    BeginEscape(d, now);
+  } else {
+    GroundByte(d, b, now, output);
+  }
+}
+
+void CsiByte(KeyboardDecoder& d, uint8_t b, uint64_t now, KeyboardOutput& output) {
+  if (b == '[' && d.Sequence.size() == 2) {
+    Open(d, KeyboardState::CsiLinux, b);
+  } else if (IsParameter(b) || IsIntermediate(b)) {
+    Append(d, b);
+  } else if (IsFinal(b)) {
+    FinishCsi(d, b, output);
+  } else {
+    Abandon(d, b, now, output);
+  }
+}
+
+// The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
+void CsiLinuxByte(KeyboardDecoder& d, uint8_t b, uint64_t now, KeyboardOutput& output) {
+  if (!IsFinal(b)) {
+    Abandon(d, b, now, output);
+    return;
+  }
+  BackToGround(d);
+  if (b >= 'A' && b <= 'E') Scan(output, ScanF1 + (b - 'A'));
+}
+
+void Ss3Byte(KeyboardDecoder& d, uint8_t b, uint64_t now, KeyboardOutput& output) {
+  if (IsParameter(b)) {
+    Append(d, b);
+  } else if (IsFinal(b)) {
+    FinishSs3(d, b, output);
+  } else {
+    Abandon(d, b, now, output);
+  }
+}
+
+void IntermediateByte(KeyboardDecoder& d, uint8_t b, uint64_t now, KeyboardOutput& output) {
+  if (IsIntermediate(b)) {
+    Append(d, b);
+  } else if (b >= 0x30 && b <= 0x7E) {
+    BackToGround(d);
+  } else {
+    Abandon(d, b, now, output);
+  }
+}
+
+// An OSC string ends at BEL or ESC \. CAN and SUB cancel it; any other
+// control code means it was never a reply (Alt-] and then typing).
+void OscByte(KeyboardDecoder& d, uint8_t b, uint64_t now, KeyboardOutput& output) {
+  if (b == Bel) {
+    Append(d, b);
+    FinishOsc(d, output);
+  } else if (b == Esc) {
+    Open(d, KeyboardState::OscEscape, b);
+  } else if (b == Can || b == Sub) {
+    BackToGround(d);
+  } else if (b < 0x20) {
+    Abandon(d, b, now, output);
+  } else {
+    Append(d, b);
+  }
+}
+
+void OscEscapeByte(KeyboardDecoder& d, uint8_t b, uint64_t now, KeyboardOutput& output) {
+  if (b == '\\') {
+    Append(d, b);
+    FinishOsc(d, output);
+    return;
+  }
+  BeginEscape(d, now);
+  EscapeByte(d, b, now, output);
+}
+
+void DecodeByte(KeyboardDecoder& d, uint8_t b, uint64_t now, KeyboardOutput& output) {
+  switch (d.State) {
+    case KeyboardState::Ground: GroundByte(d, b, now, output); break;
+    case KeyboardState::Escape: EscapeByte(d, b, now, output); break;
+    case KeyboardState::EscapeIntermediate: IntermediateByte(d, b, now, output); break;
+    case KeyboardState::Csi: CsiByte(d, b, now, output); break;
+    case KeyboardState::CsiLinux: CsiLinuxByte(d, b, now, output); break;
+    case KeyboardState::Ss3: Ss3Byte(d, b, now, output); break;
+    case KeyboardState::Osc: OscByte(d, b, now, output); break;
+    case KeyboardState::OscEscape: OscEscapeByte(d, b, now, output); break;
+  }
+}
+
+}  // namespace
+
+void KeyboardStart(KeyboardDecoder& decoder, bool utf8) {
+  decoder = KeyboardDecoder();
+  decoder.Utf8 = utf8;
+}
+
+void KeyboardFeed(KeyboardDecoder& decoder, const uint8_t* bytes, size_t length,
+                  uint64_t nowMilliseconds, KeyboardOutput& output) {
+  for (size_t i = 0; i < length; ++i) DecodeByte(decoder, bytes[i], nowMilliseconds, output);
+}
+
+bool KeyboardEscapeWaiting(const KeyboardDecoder& decoder) {
+  return decoder.State == KeyboardState::Escape;
+}
+
+uint64_t KeyboardEscapeDeadline(const KeyboardDecoder& decoder) {
+  return decoder.EscapeAt + EscapeWaitMilliseconds;
+}
+
+void KeyboardIdle(KeyboardDecoder& decoder, uint64_t nowMilliseconds, KeyboardOutput& output) {
+  if (KeyboardEscapeWaiting(decoder) && nowMilliseconds >= KeyboardEscapeDeadline(decoder)) {
+    Key(output, 27);
+    BackToGround(decoder);
+  }
+}
+
+void KeyboardEnd(KeyboardDecoder& decoder, KeyboardOutput& output) {
+  if (KeyboardEscapeWaiting(decoder)) Key(output, 27);
+  BackToGround(decoder);
+  decoder.Utf8Missing = 0;
+}

@@ -1,0 +1,176 @@
+// The host's terminal. See terminal.h. Raw mode is entered and left through
+// one guarded pair (EnterTerminalOn, LeaveTerminal), and the output
+// descriptor is made non-blocking while the program runs so that a slow
+// link never stalls a wait; both are put back as found on every way out.
+// Calls the OS and signals.h.
+#include "platform/host/terminal.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/host/signals.h"
+
+TerminalFacts Terminal;
+
+namespace {
+
+// Beyond this much unsent output a write waits for the stream, so memory
+// stays bounded whatever the link's speed.
+const size_t PendingLimit = 1 << 20;
+
+int InputFd = 0;
+int OutputFd = 1;
+bool Entered = false;
+bool RawMode = false;
+struct termios FoundMode;
+int FoundOutputFlags = 0;
+
+std::string Pending;
+size_t PendingSent = 0;
+bool OutputBroken = false;  // the stream refused for good: output is dropped
+
+bool EnvironmentSays(const char* name, const char* value) {
+  const char* found = getenv(name);
+  return found != nullptr && strcasecmp(found, value) == 0;
+}
+
+bool LocaleIsUtf8() {
+  setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+}
+
+void LearnSize() {
+  Terminal.Columns = 80;
+  Terminal.Rows = 25;
+  struct winsize size = {};
+  if (Terminal.OutputIsTerminal && ioctl(OutputFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
+      size.ws_row > 0) {
+    Terminal.Columns = size.ws_col;
+    Terminal.Rows = size.ws_row;
+  }
+}
+
+void LearnFacts() {
+  Terminal.InputIsTerminal = RawMode;
+  Terminal.OutputIsTerminal = isatty(OutputFd) != 0;
+  Terminal.Utf8 = LocaleIsUtf8();
+  Terminal.LinuxConsole = EnvironmentSays("TERM", "linux");
+  Terminal.TrueColour = EnvironmentSays("COLORTERM", "truecolor") || EnvironmentSays("COLORTERM", "24bit");
+  LearnSize();
+}
+
+// Bytes in and out untouched: no echo, no line editing, no signals from
+// keys (Ctrl-C arrives as byte 3), no CR/LF translation either way.
+void EnterRawMode() {
+  if (!isatty(InputFd) || tcgetattr(InputFd, &FoundMode) != 0) return;
+  struct termios raw = FoundMode;
+  raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | INPCK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~OPOST;
+  raw.c_cflag &= ~(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  RawMode = tcsetattr(InputFd, TCSANOW, &raw) == 0;
+}
+
+void ForgetPending() {
+  Pending.clear();
+  PendingSent = 0;
+}
+
+// One attempt to send what is pending; true when something went out or
+// nothing is left.
+bool SendSome() {
+  while (PendingSent < Pending.size()) {
+    ssize_t sent = write(OutputFd, Pending.data() + PendingSent, Pending.size() - PendingSent);
+    if (sent > 0) {
+      PendingSent += static_cast<size_t>(sent);
+      continue;
+    }
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    OutputBroken = true;
+    break;
+  }
+  if (OutputBroken || PendingSent == Pending.size()) ForgetPending();
+  return Pending.empty();
+}
+
+void WaitWritable() {
+  struct pollfd out = {OutputFd, POLLOUT, 0};
+  while (poll(&out, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+void EnterTerminal() { EnterTerminalOn(0, 1); }
+
+void EnterTerminalOn(int input, int output) {
+  if (Entered) return;
+  InputFd = input;
+  OutputFd = output;
+  RawMode = false;
+  OutputBroken = false;
+  ForgetPending();
+  EnterRawMode();
+  FoundOutputFlags = fcntl(OutputFd, F_GETFL);
+  if (FoundOutputFlags != -1) fcntl(OutputFd, F_SETFL, FoundOutputFlags | O_NONBLOCK);
+  Entered = true;
+  LearnFacts();
+}
+
+int TerminalInputDescriptor() { return InputFd; }
+int TerminalOutputDescriptor() { return OutputFd; }
+
+// TCSAFLUSH drops unread input, so a late reply from the terminal is not
+// handed to the shell as typing.
+void LeaveTerminal() {
+  if (!Entered) return;
+  Entered = false;
+  if (FoundOutputFlags != -1) fcntl(OutputFd, F_SETFL, FoundOutputFlags);
+  if (RawMode) tcsetattr(InputFd, TCSAFLUSH, &FoundMode);
+  RawMode = false;
+}
+
+void TerminalEmergencyRestore() {
+  if (!Entered) return;
+  if (FoundOutputFlags != -1) fcntl(OutputFd, F_SETFL, FoundOutputFlags);
+  if (RawMode) tcsetattr(InputFd, TCSANOW, &FoundMode);
+}
+
+void TerminalWrite(const std::string& bytes) {
+  if (OutputBroken || bytes.empty()) return;
+  while (Pending.size() - PendingSent + bytes.size() > PendingLimit && !SendSome()) WaitWritable();
+  if (PendingSent > 0) {
+    Pending.erase(0, PendingSent);
+    PendingSent = 0;
+  }
+  Pending += bytes;
+  SendSome();
+}
+
+bool TerminalOutputPending() { return !Pending.empty(); }
+
+void TerminalFlush() { SendSome(); }
+
+void TerminalDrain() {
+  while (!SendSome()) WaitWritable();
+}
+
+bool TerminalTakeResize() {
+  if (!TakeResizeSignal()) return false;
+  LearnSize();
+  return true;
+}
