@@ -1,0 +1,188 @@
+"""File faults in the file phase as the applicant meets them: a disk that
+fills while the work file, the application file or the last buffer is
+written, a create refused at step 5, a directory that cannot be written.
+Each checks the report on standard output, the exit code and what stays on
+disk. The file phase runs alone in build/file_phase_driver over the host's
+real file services.
+
+The full disks are real small file systems that the test mounts, so those
+tests need root; a tmpfs counts in 4 KB pages, which no application text
+reaches, so the last-buffer cases use an ext2 image with 1 KB blocks.
+
+Run: /usr/bin/python3 tests/faults/test_file_faults.py BUILD_DIR
+"""
+import errno
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
+DRIVER = os.path.join(BUILD, "file_phase_driver")
+GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden")
+IS_ROOT = os.geteuid() == 0
+NEEDS_ROOT = "mounting a small file system needs root"
+FILLER_NAMES = {"filler", "lost+found"}
+
+
+def golden(name):
+    with open(os.path.join(GOLDEN, name), "rb") as f:
+        return f.read()
+
+
+def scrambled(data):
+    return bytes((0xA7 - b) & 0xFF for b in data)
+
+
+def content(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def names(directory):
+    return set(os.listdir(directory)) - FILLER_NAMES
+
+
+def run_driver(directory, applicant, stem, as_user=None):
+    command = [DRIVER, applicant, stem]
+    if as_user is not None:
+        command = ["setpriv", f"--reuid={as_user}", f"--regid={as_user}", "--clear-groups"] + command
+    result = subprocess.run(command, cwd=directory, capture_output=True, timeout=60)
+    return result.stdout, result.returncode
+
+
+def fill_leaving(directory, free_blocks, block_size):
+    """Fills the file system so that exactly free_blocks blocks stay free."""
+    spacers = []
+    for i in range(free_blocks):
+        spacer = os.path.join(directory, f"spacer{i}")
+        with open(spacer, "wb") as f:
+            f.write(b"s" * block_size)
+        spacers.append(spacer)
+    fd = os.open(os.path.join(directory, "filler"), os.O_WRONLY | os.O_CREAT, 0o644)
+    try:
+        while True:
+            os.write(fd, b"f" * block_size)
+    except OSError as error:
+        if error.errno != errno.ENOSPC:
+            raise
+    finally:
+        os.close(fd)
+    for spacer in spacers:
+        os.unlink(spacer)
+    os.sync()
+    facts = os.statvfs(directory)
+    assert facts.f_bavail == free_blocks, (facts.f_bavail, free_blocks)
+
+
+class Mounted(unittest.TestCase):
+    """Each test gets a fresh directory; the disk tests mount in it."""
+
+    def setUp(self):
+        self.directory = tempfile.mkdtemp(prefix="zorvapp-faults-")
+        os.chmod(self.directory, 0o755)
+        self.addCleanup(shutil.rmtree, self.directory, True)
+
+    def mount(self, *arguments):
+        subprocess.run(["mount", *arguments, self.directory], check=True)
+        self.addCleanup(subprocess.run, ["umount", self.directory], check=True)
+
+    def mount_tmpfs(self, options):
+        self.mount("-t", "tmpfs", "-o", options, "tmpfs")
+
+    def mount_ext2(self, kilobytes):
+        image = self.directory + ".img"
+        with open(image, "wb") as f:
+            f.truncate(kilobytes * 1024)
+        self.addCleanup(os.unlink, image)
+        subprocess.run(["mkfs.ext2", "-q", "-F", "-b", "1024", "-m", "0", "-N", "32", image], check=True)
+        self.mount("-o", "loop", image)
+
+    def complete_text(self, applicant):
+        """What a complete run writes, made in a directory with room."""
+        with tempfile.TemporaryDirectory() as roomy:
+            output, code = run_driver(roomy, applicant, "FULL")
+            self.assertEqual((output, code), (b"", 0))
+            return scrambled(content(os.path.join(roomy, "FULL.app")))
+
+    def assertStopped(self, output, code, report, expected_code):
+        self.assertEqual(output, report)
+        self.assertEqual(code, expected_code)
+
+
+@unittest.skipUnless(IS_ROOT, NEEDS_ROOT)
+class FullDisk(Mounted):
+    def test_fills_while_work_file_written(self):
+        # No page left: the first full buffer of the text, reached in the
+        # first rule (52 + 2 bytes before it), stores nothing.
+        self.mount_tmpfs("size=4k")
+        fill_leaving(self.directory, 0, 4096)
+        output, code = run_driver(self.directory, "not-sysop", "Zorro")
+        self.assertStopped(output, code, b"Runtime error 101 at 0001:0040.\r\n", 101)
+        self.assertEqual(names(self.directory), {"TEMP.$$$"})
+        self.assertEqual(content(os.path.join(self.directory, "TEMP.$$$")), b"")
+
+    def test_fills_while_application_file_written(self):
+        # One page: the work file takes it, the application file gets none.
+        self.mount_tmpfs("size=8k")
+        fill_leaving(self.directory, 1, 4096)
+        output, code = run_driver(self.directory, "not-sysop", "Zorro")
+        self.assertStopped(output, code, b"Runtime error 101 at 0002:0060.\r\n", 101)
+        self.assertEqual(names(self.directory), {"TEMP.$$$", "Zorro.app"})
+        self.assertEqual(content(os.path.join(self.directory, "TEMP.$$$")), golden("applicant_not_sysop.txt"))
+        self.assertEqual(content(os.path.join(self.directory, "Zorro.app")), b"")
+
+    # A text of 1100 bytes: eight full buffers fill the first 1 KB block, the
+    # last 76 bytes need a second block and go out when the file is closed.
+    def fill_at_last_buffer(self, free_blocks):
+        text = self.complete_text("555")
+        self.assertEqual(len(text), 1100)
+        self.mount_ext2(128)
+        fill_leaving(self.directory, free_blocks, 1024)
+        output, code = run_driver(self.directory, "555", "Zorro")
+        return text, output, code
+
+    def test_fills_at_last_buffer_of_work_file(self):
+        # One block: the reopening of step 4 writes out the last buffer.
+        text, output, code = self.fill_at_last_buffer(1)
+        self.assertStopped(output, code, b"Runtime error 101 at 0002:0020.\r\n", 101)
+        self.assertEqual(names(self.directory), {"TEMP.$$$"})
+        self.assertEqual(content(os.path.join(self.directory, "TEMP.$$$")), text[:1024])
+
+    def test_fills_at_last_buffer_of_application_file(self):
+        # Three blocks: two for the work file, one for the application file,
+        # whose closing at step 8 writes out the last buffer.
+        text, output, code = self.fill_at_last_buffer(3)
+        self.assertStopped(output, code, b"Runtime error 101 at 0002:0080.\r\n", 101)
+        self.assertEqual(names(self.directory), {"TEMP.$$$", "Zorro.app"})
+        self.assertEqual(content(os.path.join(self.directory, "TEMP.$$$")), text)
+        self.assertEqual(content(os.path.join(self.directory, "Zorro.app")), scrambled(text[:1024]))
+
+
+class RefusedCreate(Mounted):
+    def test_directory_under_application_file_name(self):
+        os.mkdir(os.path.join(self.directory, "Zorro.app"))
+        output, code = run_driver(self.directory, "not-sysop", "Zorro")
+        self.assertStopped(output, code, b"Runtime error 021 at 0002:0030.\r\n", errno.EISDIR)
+        self.assertEqual(names(self.directory), {"TEMP.$$$", "Zorro.app"})
+        self.assertEqual(content(os.path.join(self.directory, "TEMP.$$$")), golden("applicant_not_sysop.txt"))
+        self.assertTrue(os.path.isdir(os.path.join(self.directory, "Zorro.app")))
+
+    @unittest.skipUnless(IS_ROOT, NEEDS_ROOT)
+    def test_read_only_file_system(self):
+        self.mount_tmpfs("size=64k,ro")
+        output, code = run_driver(self.directory, "not-sysop", "Zorro")
+        self.assertStopped(output, code, b"Runtime error 030 at 0002:0010.\r\n", errno.EROFS)
+        self.assertEqual(names(self.directory), set())
+
+    @unittest.skipUnless(IS_ROOT and shutil.which("setpriv"), "running as another user needs root and setpriv")
+    def test_directory_the_user_cannot_write(self):
+        output, code = run_driver(self.directory, "not-sysop", "Zorro", as_user=65534)
+        self.assertStopped(output, code, b"Runtime error 013 at 0002:0010.\r\n", errno.EACCES)
+        self.assertEqual(names(self.directory), set())
+
+
+if __name__ == "__main__":
+    unittest.main()

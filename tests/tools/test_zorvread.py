@@ -1,0 +1,91 @@
+"""The staff's reader, build/zorvread: every byte value back through the
+scramble, UTF-8 output of the golden texts, and refusal of what is not an
+application file. Run: /usr/bin/python3 tests/tools/test_zorvread.py BUILD_DIR
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+BUILD = sys.argv.pop(1) if len(sys.argv) > 1 else "build"
+READER = os.path.join(BUILD, "zorvread")
+GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden")
+HEADER = b" \x92QVZ\x92 ZORViK APPLiCATiON FORM ["
+
+
+def scrambled(data, constant=0xA7):
+    """The application file's scramble, from its rule: constant minus the byte."""
+    return bytes((constant - b) & 0xFF for b in data)
+
+
+def golden(name):
+    with open(os.path.join(GOLDEN, name), "rb") as f:
+        return f.read()
+
+
+class Reader(unittest.TestCase):
+    def setUp(self):
+        self.directory = tempfile.TemporaryDirectory()
+        self.addCleanup(self.directory.cleanup)
+
+    def file_holding(self, data):
+        path = os.path.join(self.directory.name, "TEST.app")
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def read(self, *args):
+        return subprocess.run([READER, *args], capture_output=True)
+
+    def test_raw_gives_back_every_byte_value(self):
+        text = HEADER + bytes(range(256)) + bytes(range(255, -1, -1))
+        result = self.read("--raw", self.file_holding(scrambled(text)))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, text)
+
+    def test_golden_texts_in_utf8_with_line_ends_kept(self):
+        for name in ("applicant_not_sysop.txt", "applicant_sysop.txt"):
+            text = golden(name)
+            result = self.read(self.file_holding(scrambled(text)))
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(result.stdout, text.decode("cp437").encode("utf-8"), name)
+            self.assertTrue(result.stdout.endswith(b"\r\n"))
+
+    def test_utf8_glyphs_of_codes(self):
+        cases = [
+            (0x92, "Æ"), (0xC4, "─"), (0x84, "ä"), (0x99, "Ö"), (0xFF, "\u00a0"),
+            (0xF9, "∙"), (0x7F, "⌂"), (0x01, "☺"), (0x1A, "→"), (0x0D, "\r"), (0x0A, "\n"),
+        ]
+        for code, glyph in cases:
+            result = self.read(self.file_holding(scrambled(HEADER + bytes([code]))))
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(result.stdout, (HEADER.decode("cp437") + glyph).encode("utf-8"), hex(code))
+
+    def test_refuses_what_is_not_an_application_file(self):
+        text = golden("applicant_not_sysop.txt")
+        cases = {
+            "plain text": text,
+            "empty": b"",
+            "header cut short": scrambled(HEADER[:-1]),
+            "other constant": scrambled(text, 0x5A),
+            "header not first": scrambled(b"\r\n" + text),
+        }
+        for label, data in cases.items():
+            result = self.read(self.file_holding(data))
+            self.assertEqual(result.returncode, 1, label)
+            self.assertEqual(result.stdout, b"", label)
+            self.assertIn(b"is not an application file", result.stderr, label)
+
+    def test_missing_file_and_bad_arguments(self):
+        missing = self.read(os.path.join(self.directory.name, "NONE.app"))
+        self.assertEqual(missing.returncode, 1)
+        self.assertIn(b"cannot read", missing.stderr)
+        for args in ([], ["--raw"], ["a.app", "b.app"], ["--bogus", "a.app"]):
+            result = self.read(*args)
+            self.assertEqual(result.returncode, 2, args)
+            self.assertIn(b"usage: zorvread", result.stderr, args)
+
+
+if __name__ == "__main__":
+    unittest.main()
