@@ -1,0 +1,105 @@
+"""Whole interviews with the real program in a pseudo-terminal, the clock
+fixed by faketime, and the application file they leave checked byte for byte
+against the hand-written golden texts; and a create refused at the end of an
+interview, as the applicant meets it.
+"""
+import os
+import subprocess
+import unittest
+
+from harness import Zorvapp
+
+GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden")
+FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+INTERVIEW_TIMEOUT = 60
+
+
+def golden(name):
+    return read_bytes(os.path.join(GOLDEN, name))
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def scrambled(data):
+    """The application file's scramble, from its rule: 0xA7 minus the byte."""
+    return bytes((0xA7 - b) & 0xFF for b in data)
+
+
+def fixed_clock(moment):
+    """Starts the program's clock at moment (local time in UTC); it runs on
+    from there, so a run of under a minute keeps the stamp's minute."""
+    if not os.path.exists(FAKETIME_LIBRARY):
+        raise unittest.SkipTest("libfaketime is not installed (tools/install-test-deps)")
+    return {"LD_PRELOAD": FAKETIME_LIBRARY, "FAKETIME": "@" + moment, "TZ": "UTC",
+            "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
+
+
+# The fields in asking order: where the cursor waits, and what is typed (as
+# UTF-8, which the keyboard turns into code page 437).
+NOT_SYSOP = [
+    ((13, 5), "Zorro"), ((57, 5), "Courier"), ((16, 6), "Kalle Anka"), ((76, 6), "17"),
+    ((19, 7), "None yet"), ((15, 8), "46-8-123456"), ((40, 8), "kalle@example.se"), ((20, 9), "4"),
+    ((42, 9), "486DX2"), ((70, 9), "28800"), ((23, 10), "N"),
+    ((22, 12), "The ängen BBS"), ((66, 12), "+46-8-555"), ((22, 13), "Blue Moon"), ((66, 13), "46-31-777"),
+    ((3, 17), "I draw ANSI ── and code."), ((3, 18), "I never leech."), ((3, 19), "Sysops trust me."),
+    ((3, 20), ""),
+    ((61, 2), "Zorro"),
+]
+
+SYSOP = [
+    ((13, 5), "Nörd"), ((57, 5), "Sysop"), ((16, 6), "Sven Svensson"), ((76, 6), "24"),
+    ((19, 7), "ÆQVZÆ friend"), ((15, 8), "46-40-1234"), ((40, 8), "sven@example.org"), ((20, 9), "10"),
+    ((42, 9), "Amiga"), ((70, 9), "14400"), ((23, 10), "y"),
+    ((40, 10), "Night Owl"), ((31, 11), "ÆQVZÆ"), ((66, 11), "46-40-9999"),
+    ((22, 12), "Night Owl"), ((66, 12), "46-40-9999"), ((22, 13), "░▒▓ Dungeon"), ((66, 13), "1-555-0199"),
+    ((3, 17), "Row one."), ((3, 18), "Row two, ß and \u00a0."), ((3, 19), "Row three."),
+    ((3, 20), "Row four."), ((3, 21), "Row five."), ((3, 22), "x" * 76),
+    ((61, 2), "NIGHTowl"),
+]
+
+
+def interview(app, fields):
+    for (column, row), answer in fields:
+        app.wait_for_cursor(column, row, timeout=INTERVIEW_TIMEOUT)
+        app.send(answer + "\r")
+
+
+class ApplicationFileFromInterview(unittest.TestCase):
+    def run_interview(self, fields, moment, prepare=None):
+        """The exit code and what stays in the directory: name to bytes, None for a directory."""
+        app = Zorvapp(env=fixed_clock(moment))
+        if prepare is not None:
+            prepare(app.workdir)
+        with app:
+            interview(app, fields)
+            code = app.wait_exit(timeout=INTERVIEW_TIMEOUT)
+            left = {}
+            for name in app.files():
+                path = os.path.join(app.workdir, name)
+                left[name] = None if os.path.isdir(path) else read_bytes(path)
+            return app, code, left
+
+    def test_interviews_leave_scrambled_golden_text(self):
+        cases = [
+            (NOT_SYSOP, "1996-03-07 09:05:00", "Zorro.app", "applicant_not_sysop.txt"),
+            (SYSOP, "2001-11-09 00:00:00", "NIGHTowl.app", "applicant_sysop.txt"),
+        ]
+        for fields, moment, name, text in cases:
+            with self.subTest(name):
+                app, code, files = self.run_interview(fields, moment)
+                self.assertEqual(code, 0, app.dump())
+                self.assertEqual(files, {name: scrambled(golden(text))})
+
+    def test_directory_under_file_name_stops_with_report(self):
+        app, code, files = self.run_interview(NOT_SYSOP, "1996-03-07 09:05:00",
+                                              lambda directory: os.mkdir(os.path.join(directory, "Zorro.app")))
+        self.assertEqual(code, 21)
+        self.assertIn(b"Runtime error 021 at 0002:0030.\r\n", bytes(app.raw))
+        self.assertEqual(files, {"TEMP.$$$": golden("applicant_not_sysop.txt"), "Zorro.app": None})
+
+
+if __name__ == "__main__":
+    unittest.main()
