@@ -1,0 +1,252 @@
+"""The interview end to end: the real program in a pseudo-terminal (and on
+pipes), typed at as an applicant would, checked on the terminal's screen.
+
+Field places come from the form's rules (column, row of each field's first
+cell), not from the art around them.
+"""
+
+import unittest
+
+from harness import Zorvapp, is_white
+
+HANDLE = (13, 5)
+APPLY_AS = (57, 5)
+REAL_NAME = (16, 6)
+AGE = (76, 6)
+AFFILIATIONS = (19, 7)
+VOICE = (15, 8)
+EMAIL = (40, 8)
+YEARS = (20, 9)
+COMPUTER = (42, 9)
+MODEM = (70, 9)
+SYSOP = (23, 10)
+BOARD_NAME = (40, 10)
+BOARD_AFF = (31, 11)
+BOARD_PHONE = (66, 11)
+BOARD1 = (22, 12)
+NUMBER1 = (66, 12)
+BOARD2 = (22, 13)
+NUMBER2 = (66, 13)
+FIRST_REASON = (3, 17)
+FILE_NAME = (61, 2)
+
+# Up to SYSOP?, each answer with the place it is typed at.
+BEFORE_SYSOP = [
+    (HANDLE, "Zed"), (APPLY_AS, "Coder"), (REAL_NAME, "Ann Bee"), (AGE, "42"), (AFFILIATIONS, "none"),
+    (VOICE, "4612345"), (EMAIL, "a@b.c"), (YEARS, "5"), (COMPUTER, "486DX"), (MODEM, "14400"),
+]
+BOARDS = [(BOARD1, "Alpha"), (NUMBER1, "111"), (BOARD2, "Beta"), (NUMBER2, "222")]
+SYSOP_BOARD = [(BOARD_NAME, "Moon"), (BOARD_AFF, "Free"), (BOARD_PHONE, "469999")]
+
+WHOLE_RUN = 60  # seconds: a run fades through black four times
+
+
+class Interview(unittest.TestCase):
+    def start(self, **options):
+        app = Zorvapp(**options).start()
+        self.addCleanup(app.stop)
+        self.at_field(app, HANDLE)
+        return app
+
+    def at_field(self, app, place):
+        app.wait_for(lambda: app.cursor() == place and not app.cursor_hidden(), what="the cursor shown at %s" % (place,))
+
+    def answer(self, app, place, text, next_place):
+        """Types text and Enter at place; checks the echo and the next field."""
+        app.send(text)
+        app.wait_for_text(place[0], place[1], text)
+        app.send("\r")
+        self.at_field(app, next_place)
+
+    def answer_all(self, app, answers, next_place):
+        for (place, text), following in zip(answers, [a[0] for a in answers[1:]] + [next_place]):
+            self.answer(app, place, text, following)
+
+    def to_sysop(self, app):
+        self.answer_all(app, BEFORE_SYSOP, SYSOP)
+
+    def to_reasons(self, app):
+        self.to_sysop(app)
+        self.answer(app, SYSOP, "n", BOARD1)
+        self.answer_all(app, BOARDS, FIRST_REASON)
+
+    def assert_white(self, app, place, length):
+        for column in range(place[0], place[0] + length):
+            cell = app.cell(column, place[1])
+            self.assertTrue(is_white(cell.fg_rgb), "%d,%d is %r" % (column, place[1], cell))
+
+    def test_whole_interview(self):
+        app = self.start()
+        for (place, text), following in zip(BEFORE_SYSOP, [a[0] for a in BEFORE_SYSOP[1:]] + [SYSOP]):
+            self.answer(app, place, text, following)
+            self.assert_white(app, place, len(text))
+        self.answer(app, SYSOP, "n", BOARD1)
+        self.answer_all(app, BOARDS, FIRST_REASON)
+        self.answer(app, (3, 17), "I code", (3, 18))
+        self.answer(app, (3, 18), "I draw", (3, 19))
+        app.send("\r")
+        self.at_field(app, FILE_NAME)
+        app.send("Zed\r")
+        self.assertEqual(app.wait_exit(WHOLE_RUN), 0)
+        self.assertEqual(app.files(), ["Zed.app"])
+        self.assertEqual(app.bells(), 0)
+
+    def test_sysop_yes_asks_the_board_fields(self):
+        app = self.start()
+        self.to_sysop(app)
+        self.answer(app, SYSOP, "y", BOARD_NAME)
+        self.assertEqual(app.char(*SYSOP), "y")
+        self.answer_all(app, SYSOP_BOARD, BOARD1)
+
+    def test_sysop_no_skips_the_board_fields(self):
+        app = self.start()
+        self.to_sysop(app)
+        dots = app.text(BOARD_NAME[0], BOARD_NAME[1], 38)
+        self.answer(app, SYSOP, "n", BOARD1)
+        self.assertEqual(app.text(BOARD_NAME[0], BOARD_NAME[1], 38), dots)
+
+    def test_empty_enter_is_asked_again(self):
+        app = self.start()
+        app.send("\r")
+        app.send("\r")
+        app.send("x\x7f\r")
+        app.send("Z")
+        app.wait_for_text(HANDLE[0], HANDLE[1], "Z")
+        self.assertEqual(app.cursor(), (14, 5))
+
+    def test_age_takes_digits_only_and_a_full_field_only_beeps(self):
+        app = self.start()
+        self.answer_all(app, BEFORE_SYSOP[:3], AGE)
+        field = app.text(AGE[0], AGE[1], 3)
+        app.send("a4")
+        app.wait_for_text(AGE[0], AGE[1], "4")
+        app.send("b2")
+        app.wait_for_text(AGE[0], AGE[1], "42")
+        self.assertEqual(app.bells(), 0, "a refused letter with room left is silent")
+        screen = app.dump()
+        app.send("3")
+        app.wait_for(lambda: app.bells() == 1, what="one beep")
+        app.send("x")
+        app.wait_for(lambda: app.bells() == 2, what="a second beep")
+        self.assertEqual(app.dump(), screen, "a full field changes nothing on the screen")
+        self.assertEqual(app.text(AGE[0], AGE[1], 3), "42" + field[2])
+        app.send("\r")
+        self.at_field(app, AFFILIATIONS)
+
+    def test_arrow_keys_do_nothing(self):
+        app = self.start()
+        arrows = "\x1b[D\x1b[C\x1b[A\x1b[B\x1bOD\x1b[1;5D\x1b[H\x1b[F\x1b[3~\x1bOP"
+        app.send(arrows + "x")
+        app.wait_for_text(HANDLE[0], HANDLE[1], "x")
+        self.assertEqual(app.cursor(), (14, 5))
+        app.send("\r")
+        self.answer(app, APPLY_AS, "c", REAL_NAME)
+        self.answer(app, REAL_NAME, "r", AGE)
+        app.send("12")
+        app.wait_for_text(AGE[0], AGE[1], "12")
+        app.send(arrows + "\r")
+        self.at_field(app, AFFILIATIONS)
+        self.assertEqual(app.bells(), 0, "arrows on a full field do not beep")
+        self.assertEqual(app.text(AGE[0], AGE[1], 2), "12")
+
+    def test_reason_rows_are_screen_rows_17_to_22_from_column_3(self):
+        app = self.start()
+        self.to_reasons(app)
+        for i in range(6):
+            row = 17 + i
+            following = (3, row + 1) if i < 5 else FILE_NAME
+            self.answer(app, (3, row), "reason %d" % (i + 1), following)
+        app.send("R\r")
+        self.assertEqual(app.wait_exit(WHOLE_RUN), 0)
+        self.assertEqual(app.files(), ["R.app"])
+
+    def test_file_name_field_takes_only_its_set(self):
+        app = self.start()
+        self.to_reasons(app)
+        app.send("\r")
+        self.at_field(app, FILE_NAME)
+        app.send("a.b c*\x1b[DZ")
+        app.wait_for_text(FILE_NAME[0], FILE_NAME[1], "abcZ")
+        self.assertEqual(app.cursor(), (65, 2))
+        self.assert_white(app, FILE_NAME, 4)
+
+    def test_ae_typed_as_utf8_is_stored_as_146(self):
+        app = self.start()
+        app.send(b"\xc3\x86Z")
+        app.wait_for_text(HANDLE[0], HANDLE[1], "\u00c6Z")
+        app.send("\r")
+        self.at_field(app, APPLY_AS)
+        self.answer_all(app, BEFORE_SYSOP[1:], SYSOP)
+        self.answer(app, SYSOP, "n", BOARD1)
+        self.answer_all(app, BOARDS, FIRST_REASON)
+        app.send("\r")
+        self.at_field(app, FILE_NAME)
+        app.send("ae\r")
+        self.assertEqual(app.wait_exit(WHOLE_RUN), 0)
+        with open(app.workdir + "/ae.app", "rb") as f:
+            self.assertEqual(answer_after_label(f.read(), b"       HANDLE : "), b"\x92Z")
+
+    def test_ctrl_c_ends_with_255_and_restores_the_terminal(self):
+        app = self.start()
+        app.send("Ze")
+        app.wait_for_text(HANDLE[0], HANDLE[1], "Ze")
+        app.send("\x03")
+        self.assertEqual(app.wait_exit(), 255)
+        self.assertEqual(app.text(15, 5, 2), "^C")
+        self.assertEqual(app.cursor()[0], 1)
+        self.assertFalse(app.cursor_hidden())
+        self.assertEqual(app.tty_mode(), app.mode_before)
+        self.assertEqual(app.files(), [])
+
+    def test_end_of_input_on_the_terminal_ends_the_run(self):
+        app = self.start()
+        app.send("Ze")
+        app.wait_for_text(HANDLE[0], HANDLE[1], "Ze")
+        app.close_input()
+        app.wait_exit()
+        self.assertEqual(app.files(), [])
+
+    def test_end_of_input_on_a_pipe_ends_the_run(self):
+        app = self.start(pipe=True)
+        app.send("Ze")
+        app.wait_for_text(HANDLE[0], HANDLE[1], "Ze")
+        app.close_input()
+        app.wait_exit()
+        self.assertEqual(app.files(), [])
+
+    def test_interview_on_a_pipe(self):
+        app = self.start(pipe=True)
+        self.to_reasons(app)
+        app.send("I code\n\n")
+        self.at_field(app, FILE_NAME)
+        app.send("Zed\r\n")
+        self.assertEqual(app.wait_exit(WHOLE_RUN), 0)
+        self.assertEqual(app.files(), ["Zed.app"])
+
+    def test_interview_on_80_by_24(self):
+        app = self.start(rows=24)
+        self.to_reasons(app)
+        self.answer(app, FIRST_REASON, "fits", (3, 18))
+
+
+def answer_after_label(scrambled, label):
+    """The plain bytes of the line that follows label in a scrambled file.
+
+    Every byte is (constant - plain) mod 256, so the differences between
+    scrambled bytes are those of the plain bytes, whatever the constant: the
+    label is found by its differences and the rest read relative to it.
+    """
+    differences = [(label[0] - c) % 256 for c in label]
+    for start in range(len(scrambled) - len(label)):
+        if all((scrambled[start + k] - scrambled[start]) % 256 == differences[k] for k in range(len(label))):
+            plain = bytearray()
+            for byte in scrambled[start + len(label):]:
+                value = (label[0] + scrambled[start] - byte) % 256
+                if value == 13:
+                    return bytes(plain)
+                plain.append(value)
+    raise AssertionError("label %r not in the file" % label)
+
+
+if __name__ == "__main__":
+    unittest.main()
