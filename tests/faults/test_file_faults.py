@@ -86,7 +86,9 @@ class Mounted(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.directory, True)
 
     def mount(self, *arguments):
-        subprocess.run(["mount", *arguments, self.directory], check=True)
+        result = subprocess.run(["mount", *arguments, self.directory], capture_output=True, text=True)
+        if result.returncode != 0:
+            self.skipTest("this machine lets root mount no small file system here: " + result.stderr.strip())
         self.addCleanup(subprocess.run, ["umount", self.directory], check=True)
 
     def mount_tmpfs(self, options):
@@ -97,6 +99,8 @@ class Mounted(unittest.TestCase):
         with open(image, "wb") as f:
             f.truncate(kilobytes * 1024)
         self.addCleanup(os.unlink, image)
+        if shutil.which("mkfs.ext2") is None:
+            self.skipTest("mkfs.ext2 is not installed (e2fsprogs, tools/install-test-deps)")
         subprocess.run(["mkfs.ext2", "-q", "-F", "-b", "1024", "-m", "0", "-N", "32", image], check=True)
         self.mount("-o", "loop", image)
 
