@@ -81,9 +81,9 @@ TEST_F(FilePhase, StemLettersReachTheFileSystemInUtf8) {
 
 TEST_F(FilePhase, CreatedFileIsReadableByAll) {
   FillApplicantNotSysop();
-  ::umask(0);
+  mode_t previous = ::umask(0);
   int code = RunFilePhase("Zorro");
-  ::umask(022);
+  ::umask(previous);
   EXPECT_EQ(code, -1);
   struct stat facts;
   ASSERT_EQ(stat("Zorro.app", &facts), 0);
