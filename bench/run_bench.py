@@ -1,0 +1,217 @@
+"""make bench: a complete scripted interview of the real zorvapp in a
+pseudo-terminal, once for each way the presenter shows the fades (a terminal
+that answers the OSC 4 palette query, the Linux console, a 24-bit colour
+terminal, a plain 16-colour one), with the figures the program is held to:
+each fade's wall time, processor time against wall time, bytes per fade step,
+per fade and per run, bytes per key echo, and peak memory.
+
+Usage: /usr/bin/python3 bench/run_bench.py <build dir>
+Exits 1 when a target is missed, 2 when the program is not built.
+"""
+
+import os
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import terminal_player  # noqa: E402
+
+FRAME = 1 / 70
+FADE_STEPS = 64
+FADE_SECONDS = FADE_STEPS * FRAME
+FADE_TOLERANCE = 0.03
+CPU_SHARE_LIMIT = 0.02
+PALETTE_STEP_LIMIT = 512
+TRUECOLOUR_STEP_LIMIT = 16 * 1024
+ECHO_LIMIT = 32
+PEAK_MEMORY_LIMIT_KB = 4 * 1024
+
+# Consecutive steps of a fade change the colours one frame apart; a longer
+# gap ends the fade (a fade-out followed at once by a fade-in leaves the
+# unchanged 64th step between them, two frames).
+STEP_GAP_LIMIT = 1.6 * FRAME
+MIN_FADE_FRAMES = 16
+KEY_INTERVAL = 0.08
+
+FIELDS = ["Zorro", "member", "Ada Lovelace", "27", "none", "46-8-123456", "ada@example.org",
+          "05", "486DX2", "28800", "n", "Nowhere BBS", "46-8-765432", "Elsewhere",
+          "46-8-111111"]
+REASONS = ["I write code for the scene."]
+STEM = "BENCH"
+
+
+class Result:
+    def __init__(self):
+        self.rows = []
+        self.failures = 0
+
+    def Figure(self, name, value, target=None, ok=None):
+        mark = "" if ok is None else ("pass" if ok else "FAIL")
+        if ok is False:
+            self.failures += 1
+        self.rows.append((name, value, target or "", mark))
+
+    def Note(self, text):
+        self.rows.append((text, "", "", ""))
+
+    def Print(self, title):
+        print(f"\n== {title}")
+        width = max((len(r[0]) for r in self.rows), default=10)
+        for name, value, target, mark in self.rows:
+            print(f"  {name:<{width}}  {value:>14}  {target:<22} {mark}")
+
+
+def Interview(player):
+    """Types a whole interview; returns the key-send indexes that echo."""
+    if not player.WaitForCursorShown(0):
+        return None
+    echo_keys = []
+    for answer in FIELDS + REASONS:
+        for ch in answer:
+            echo_keys.append(len(player.keys))
+            if not player.Type(ch, KEY_INTERVAL):
+                return None
+        if not player.Type("\r", KEY_INTERVAL):
+            return None
+    mark = len(player.frames)
+    if not player.Type("\r", 0):
+        return None
+    if not player.WaitForCursorShown(mark):
+        return None
+    for ch in STEM:
+        echo_keys.append(len(player.keys))
+        if not player.Type(ch, KEY_INTERVAL):
+            return None
+    player.Type("\r", 0)
+    return echo_keys
+
+
+def Fades(frames):
+    """Groups the frames that change colours into fades, each a list of frames."""
+    fades, current, direction = [], [], 0
+    for frame in frames:
+        level = frame.Level()
+        if level is None:
+            continue
+        if current:
+            gap = frame.when - current[-1].when
+            step = level - current[-1].Level()
+            turned = direction and step and (step > 0) != (direction > 0)
+            if gap > STEP_GAP_LIMIT or turned:
+                fades.append(current)
+                current, direction = [], 0
+            elif step and not direction:
+                direction = step
+        current.append(frame)
+    if current:
+        fades.append(current)
+    return [f for f in fades if len(f) >= MIN_FADE_FRAMES]
+
+
+def EchoBytes(player, echo_keys):
+    """Bytes written between each echoing key and the key after it."""
+    sizes = []
+    for k in echo_keys:
+        start = player.keys[k][0]
+        end = player.keys[k + 1][0] if k + 1 < len(player.keys) else start + KEY_INTERVAL
+        sizes.append(sum(len(f.data) for f in player.frames if start <= f.when < end))
+    return sizes
+
+
+def ScreenChanges(player):
+    """Plain terminals: from each key that ends a screen to the next screen's arrival."""
+    changes = []
+    enters = [i for i, (_, data) in enumerate(player.keys) if data == b"\r"]
+    for i in enters:
+        sent = player.keys[i][0]
+        nxt = player.keys[i + 1][0] if i + 1 < len(player.keys) else float("inf")
+        big = [f for f in player.frames if sent < f.when < nxt and len(f.data) > 1000]
+        if big and big[0].when - sent > 10 * FRAME:
+            changes.append(big[0].when - sent)
+    return changes
+
+
+def Report(kind, player, echo_keys, result):
+    wall = (player.ended or player.frames[-1].when) - player.started
+    result.Figure("exit code", str(player.exit_status), "0", player.exit_status == 0)
+    result.Figure("run wall time", f"{wall:.2f} s")
+    palette_path = kind.name in ("osc4", "linux")
+    if kind.name == "plain":
+        changes = ScreenChanges(player)
+        target = 2 * FADE_SECONDS
+        for n, seconds in enumerate(changes, 1):
+            result.Figure(f"screen change {n}: key to next screen (out + in)", f"{seconds:.3f} s",
+                          f"{target:.3f} s +-3%", abs(seconds - target) <= FADE_TOLERANCE * target)
+        if not changes:
+            result.Note("no screen change seen after a key")
+    else:
+        fades = Fades(player.frames)
+        if len(fades) != 6:
+            result.Figure("fades seen", str(len(fades)), "6", False)
+        limit = PALETTE_STEP_LIMIT if palette_path else TRUECOLOUR_STEP_LIMIT
+        for n, fade in enumerate(fades, 1):
+            span = fade[-1].when - fade[0].when
+            whole = FADE_STEPS * span / (len(fade) - 1)
+            sizes = [len(f.data) for f in fade]
+            direction = "out" if fade[-1].Level() < fade[0].Level() else "in"
+            result.Figure(f"fade {n} ({direction}): changing steps", str(len(fade)))
+            result.Figure(f"fade {n}: first to last change", f"{span:.3f} s")
+            result.Figure(f"fade {n}: 64 steps at that pace", f"{whole:.3f} s",
+                          f"{FADE_SECONDS:.3f} s +-3%",
+                          abs(whole - FADE_SECONDS) <= FADE_TOLERANCE * FADE_SECONDS)
+            result.Figure(f"fade {n}: bytes per step, mean", f"{sum(sizes) / len(sizes):.0f} B")
+            result.Figure(f"fade {n}: bytes per step, max", f"{max(sizes)} B", f"<= {limit} B",
+                          max(sizes) <= limit)
+            result.Figure(f"fade {n}: bytes", f"{sum(sizes)} B")
+    result.Figure("bytes per run", f"{len(player.output)} B")
+    echoes = EchoBytes(player, echo_keys)
+    if echoes:
+        result.Figure("bytes per key echo, mean", f"{sum(echoes) / len(echoes):.1f} B")
+        result.Figure("bytes per key echo, max", f"{max(echoes)} B", f"<= {ECHO_LIMIT} B",
+                      max(echoes) <= ECHO_LIMIT)
+    usage = player.rusage
+    if usage is not None:
+        cpu = usage.ru_utime + usage.ru_stime
+        result.Figure("processor time", f"{cpu * 1000:.0f} ms")
+        result.Figure("processor time / wall time", f"{100 * cpu / wall:.2f} %",
+                      f"<= {100 * CPU_SHARE_LIMIT:.0f} %", cpu <= CPU_SHARE_LIMIT * wall)
+        result.Figure("peak memory (maxrss)", f"{usage.ru_maxrss} KB",
+                      f"<= {PEAK_MEMORY_LIMIT_KB} KB", usage.ru_maxrss <= PEAK_MEMORY_LIMIT_KB)
+
+
+def RunKind(binary, kind):
+    result = Result()
+    with tempfile.TemporaryDirectory(prefix="zorvbench-") as cwd:
+        player = terminal_player.Player(binary, kind, cwd)
+        try:
+            echo_keys = Interview(player)
+            player.WaitExit()
+        finally:
+            player.Close()
+        if echo_keys is None:
+            result.Figure("interview", "did not complete", "", False)
+            result.Note(f"exit code {player.exit_status}, {len(player.output)} bytes written")
+        else:
+            Report(kind, player, echo_keys, result)
+            made = os.path.exists(os.path.join(cwd, STEM + ".app"))
+            result.Figure("application file written", "yes" if made else "no", "yes", made)
+    result.Print(f"{kind.name}: {' '.join(f'{k}={v}' for k, v in kind.env.items())}")
+    return result.failures
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    binary = os.path.abspath(os.path.join(sys.argv[1], "zorvapp"))
+    if not os.access(binary, os.X_OK):
+        print(f"{binary} is not built")
+        return 2
+    failures = sum(RunKind(binary, kind) for kind in terminal_player.KINDS)
+    print(f"\n{'all targets met' if failures == 0 else f'{failures} target(s) missed'}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
