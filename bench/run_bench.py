@@ -33,6 +33,11 @@ PEAK_MEMORY_LIMIT_KB = 4 * 1024
 STEP_GAP_LIMIT = 1.6 * FRAME
 MIN_FADE_FRAMES = 16
 KEY_INTERVAL = 0.08
+# A frame that blanks or draws a whole screen, as against a key's echo.
+SCREEN_FRAME_BYTES = 150
+# What each way shows of the six fades: the fade-out at start has a blank
+# screen, which the 24-bit path has nothing to redraw for.
+FADES_SHOWN = {"osc4": 6, "linux": 6, "truecolor": 5}
 
 FIELDS = ["Zorro", "member", "Ada Lovelace", "27", "none", "46-8-123456", "ada@example.org",
           "05", "486DX2", "28800", "n", "Nowhere BBS", "46-8-765432", "Elsewhere",
@@ -88,8 +93,11 @@ def Interview(player):
 
 
 def Fades(frames):
-    """Groups the frames that change colours into fades, each a list of frames."""
-    fades, current, direction = [], [], 0
+    """Groups the frames that change colours into fades, each a list of its
+    steps' frames. A step moves the brightest colour by one level, so a
+    frame at the level of the one before it (the new screen drawn at black
+    after a fade-out) or a black frame before a fade-in is not a step."""
+    groups, current, direction = [], [], 0
     for frame in frames:
         level = frame.Level()
         if level is None:
@@ -99,14 +107,24 @@ def Fades(frames):
             step = level - current[-1].Level()
             turned = direction and step and (step > 0) != (direction > 0)
             if gap > STEP_GAP_LIMIT or turned:
-                fades.append(current)
+                groups.append(current)
                 current, direction = [], 0
             elif step and not direction:
                 direction = step
         current.append(frame)
     if current:
-        fades.append(current)
-    return [f for f in fades if len(f) >= MIN_FADE_FRAMES]
+        groups.append(current)
+    fades = []
+    for group in groups:
+        steps = [group[0]]
+        for frame in group[1:]:
+            if frame.Level() != steps[-1].Level():
+                steps.append(frame)
+        if len(steps) > 1 and steps[0].Level() == 0 and steps[1].Level() > 0:
+            steps = steps[1:]
+        if len(steps) >= MIN_FADE_FRAMES:
+            fades.append(steps)
+    return fades
 
 
 def EchoBytes(player, echo_keys):
@@ -119,17 +137,20 @@ def EchoBytes(player, echo_keys):
     return sizes
 
 
-def ScreenChanges(player):
-    """Plain terminals: from each key that ends a screen to the next screen's arrival."""
-    changes = []
-    enters = [i for i, (_, data) in enumerate(player.keys) if data == b"\r"]
-    for i in enters:
-        sent = player.keys[i][0]
+def HeldBackFades(player):
+    """Plain terminals show no step: the old screen goes dark when a fade-out
+    ends and the new one appears whole when the fade-in ends. Gives, for each
+    key that ends a screen, (key to dark, dark to new screen)."""
+    fades = []
+    for i, (sent, data) in enumerate(player.keys):
+        if data != b"\r":
+            continue
         nxt = player.keys[i + 1][0] if i + 1 < len(player.keys) else float("inf")
-        big = [f for f in player.frames if sent < f.when < nxt and len(f.data) > 1000]
-        if big and big[0].when - sent > 10 * FRAME:
-            changes.append(big[0].when - sent)
-    return changes
+        screens = [f for f in player.frames
+                   if sent < f.when < nxt and len(f.data) >= SCREEN_FRAME_BYTES]
+        if len(screens) >= 2:
+            fades.append((screens[0].when - sent, screens[1].when - screens[0].when))
+    return fades
 
 
 def Report(kind, player, echo_keys, result):
@@ -138,17 +159,15 @@ def Report(kind, player, echo_keys, result):
     result.Figure("run wall time", f"{wall:.2f} s")
     palette_path = kind.name in ("osc4", "linux")
     if kind.name == "plain":
-        changes = ScreenChanges(player)
-        target = 2 * FADE_SECONDS
-        for n, seconds in enumerate(changes, 1):
-            result.Figure(f"screen change {n}: key to next screen (out + in)", f"{seconds:.3f} s",
-                          f"{target:.3f} s +-3%", abs(seconds - target) <= FADE_TOLERANCE * target)
-        if not changes:
-            result.Note("no screen change seen after a key")
+        for n, (out, back) in enumerate(HeldBackFades(player), 1):
+            for name, seconds in ((f"screen change {n}: fade-out, key to dark", out),
+                                  (f"screen change {n}: fade-in, dark to new screen", back)):
+                result.Figure(name, f"{seconds:.3f} s", f"{FADE_SECONDS:.3f} s +-3%",
+                              abs(seconds - FADE_SECONDS) <= FADE_TOLERANCE * FADE_SECONDS)
     else:
         fades = Fades(player.frames)
-        if len(fades) != 6:
-            result.Figure("fades seen", str(len(fades)), "6", False)
+        expected = FADES_SHOWN[kind.name]
+        result.Figure("fades seen", str(len(fades)), str(expected), len(fades) == expected)
         limit = PALETTE_STEP_LIMIT if palette_path else TRUECOLOUR_STEP_LIMIT
         for n, fade in enumerate(fades, 1):
             span = fade[-1].when - fade[0].when
@@ -176,8 +195,9 @@ def Report(kind, player, echo_keys, result):
         result.Figure("processor time", f"{cpu * 1000:.0f} ms")
         result.Figure("processor time / wall time", f"{100 * cpu / wall:.2f} %",
                       f"<= {100 * CPU_SHARE_LIMIT:.0f} %", cpu <= CPU_SHARE_LIMIT * wall)
-        result.Figure("peak memory (maxrss)", f"{usage.ru_maxrss} KB",
-                      f"<= {PEAK_MEMORY_LIMIT_KB} KB", usage.ru_maxrss <= PEAK_MEMORY_LIMIT_KB)
+    peak = player.peak_memory_kb
+    result.Figure("peak memory (VmHWM)", f"{peak} KB", f"<= {PEAK_MEMORY_LIMIT_KB} KB",
+                  0 < peak <= PEAK_MEMORY_LIMIT_KB)
 
 
 def RunKind(binary, kind):

@@ -83,12 +83,13 @@ class Frame:
         self.when = when
         self.last_read = when
         self.data = data
-        self.palette_sets = []    # (index, (r, g, b) levels)
+        self.palette_sets = []    # (index, (r, g, b) levels) that changed a colour
         self.truecolours = []     # (r, g, b) levels of 24-bit SGR colours
         self.cursor_shown = None  # last DECTCEM in the frame: True, False or None
 
     def Level(self):
-        """The brightest component the frame sets, as a 0..63 level."""
+        """The brightest component of the colours the frame sets or draws
+        with, as a 0..63 level; None when it changes no colour."""
         colours = [c for _, c in self.palette_sets] + self.truecolours
         return max((max(c) for c in colours), default=None)
 
@@ -107,10 +108,13 @@ class Player:
         self._pending = b""
         self.exit_status = None
         self.rusage = None
+        self.peak_memory_kb = 0
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
                "LC_ALL": "C.UTF-8", "HOME": cwd}
         env.update(kind.env)
         env.update(extra_env or {})
+        binary = os.path.realpath(binary)
+        self.binary = binary
         self.started = time.monotonic()
         pid, fd = pty.fork()
         if pid == 0:
@@ -157,8 +161,9 @@ class Player:
                     colour = ParseOscColour(spec)
                     if colour is not None:
                         self.palette_sequences += 1
+                        if self.palette.get(index) != colour:
+                            frame.palette_sets.append((index, colour))
                         self.palette[index] = colour
-                        frame.palette_sets.append((index, colour))
         elif body == b"104" or body.startswith(b"104;"):
             self.palette_sequences += 1
             listed = body[4:].split(b";") if body.startswith(b"104;") else []
@@ -173,9 +178,11 @@ class Player:
             return
         index = int(seq[1:2], 16)
         colour = tuple(ToLevel(int(seq[i:i + 2], 16), 8) for i in (2, 4, 6))
-        if self.kind.name == "linux":
-            self.palette[index] = colour
-        frame.palette_sets.append((index, colour))
+        if self.kind.name != "linux":
+            return
+        if self.palette.get(index) != colour:
+            frame.palette_sets.append((index, colour))
+        self.palette[index] = colour
 
     def _Csi(self, params, final, frame):
         if final == b"c" and params in (b"", b"0") and self.kind.answers_da1:
@@ -269,6 +276,8 @@ class Player:
 
     def Pump(self, seconds):
         """Reads output for up to 'seconds'; False once the program has ended."""
+        if self.exit_status is not None:
+            return False
         deadline = time.monotonic() + seconds
         while True:
             timeout = max(0.0, deadline - time.monotonic())
@@ -285,8 +294,22 @@ class Player:
                     self._Reap()
                     return False
                 self._Take(data, time.monotonic())
+            self._ReadPeakMemory()
             if time.monotonic() >= deadline:
                 return True
+
+    def _ReadPeakMemory(self):
+        # ru_maxrss would count the forked Python's pages too (Linux keeps the
+        # high-water mark across exec); the exec'd program's own is VmHWM.
+        try:
+            if os.readlink(f"/proc/{self.pid}/exe") != self.binary:
+                return
+            with open(f"/proc/{self.pid}/status") as status:
+                for line in status:
+                    if line.startswith("VmHWM:"):
+                        self.peak_memory_kb = max(self.peak_memory_kb, int(line.split()[1]))
+        except (OSError, ValueError):
+            pass
 
     def Send(self, data, record=True):
         if record:
