@@ -36,9 +36,10 @@ void OnFlaggedSignal(int number) {
 }
 
 // The handler runs once (SA_RESETHAND), so raising the signal again takes
-// its default action: the core dump or termination the signal means.
+// its default action: the core dump or termination the signal means. The
+// restoring bytes go out while the output is still non-blocking, so a
+// stalled stream loses them rather than keeping the program from dying.
 void OnCrashSignal(int number) {
-  TerminalEmergencyRestore();
   size_t length = 0;
   const char* bytes = PresenterEmergencyRestore(&length);
   while (bytes != nullptr && length > 0) {
@@ -47,6 +48,7 @@ void OnCrashSignal(int number) {
     bytes += sent;
     length -= static_cast<size_t>(sent);
   }
+  TerminalEmergencyRestore();
   raise(number);
 }
 

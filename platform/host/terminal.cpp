@@ -134,13 +134,17 @@ void EnterTerminalOn(int input, int output) {
 int TerminalInputDescriptor() { return InputFd; }
 int TerminalOutputDescriptor() { return OutputFd; }
 
-// TCSAFLUSH drops unread input, so a late reply from the terminal is not
-// handed to the shell as typing.
+// Unread input is dropped, so a late reply from the terminal is not handed
+// to the shell as typing. TCSAFLUSH would do both but waits for the output
+// to be taken, which a stalled link may never do.
 void LeaveTerminal() {
   if (!Entered) return;
   Entered = false;
   if (FoundOutputFlags != -1) fcntl(OutputFd, F_SETFL, FoundOutputFlags);
-  if (RawMode) tcsetattr(InputFd, TCSAFLUSH, &FoundMode);
+  if (RawMode) {
+    tcsetattr(InputFd, TCSANOW, &FoundMode);
+    tcflush(InputFd, TCIFLUSH);
+  }
   RawMode = false;
 }
 

@@ -1,0 +1,207 @@
+// The host terminal: raw mode on a pseudo-terminal and back exactly as
+// found, the facts from the environment and the window, and the output
+// stream that never blocks, keeps its bytes in order and survives a closed
+// reader.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "platform/host/signals.h"
+#include "platform/host/terminal.h"
+
+namespace {
+
+struct Pty {
+  int Master = -1;
+  int Slave = -1;
+  Pty() {
+    struct winsize size = {};
+    size.ws_col = 100;
+    size.ws_row = 30;
+    EXPECT_EQ(openpty(&Master, &Slave, nullptr, nullptr, &size), 0);
+  }
+  ~Pty() {
+    close(Master);
+    close(Slave);
+  }
+};
+
+struct Pipe {
+  int Read = -1;
+  int Write = -1;
+  Pipe() {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    Read = fds[0];
+    Write = fds[1];
+  }
+  ~Pipe() {
+    if (Read >= 0) close(Read);
+    if (Write >= 0) close(Write);
+  }
+};
+
+bool SameMode(const struct termios& a, const struct termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// Everything the master side has to read, until it has been quiet a while.
+std::string ReadAll(int fd, size_t expected) {
+  std::string got;
+  char buffer[65536];
+  while (got.size() < expected) {
+    struct pollfd in = {fd, POLLIN, 0};
+    if (poll(&in, 1, 5000) <= 0) break;
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+TEST(RawMode, TurnsOffWhatWouldChangeBytesAndComesBackAsFound) {
+  Pty pty;
+  struct termios found;
+  ASSERT_EQ(tcgetattr(pty.Slave, &found), 0);
+  int foundFlags = fcntl(pty.Slave, F_GETFL);
+
+  EnterTerminalOn(pty.Slave, pty.Slave);
+  EXPECT_TRUE(Terminal.InputIsTerminal);
+  struct termios raw;
+  ASSERT_EQ(tcgetattr(pty.Slave, &raw), 0);
+  const struct {
+    const char* Name;
+    tcflag_t Flags;
+    tcflag_t Bit;
+  } Off[] = {{"ECHO", raw.c_lflag, ECHO},     {"ICANON", raw.c_lflag, ICANON},
+             {"ISIG", raw.c_lflag, ISIG},     {"IEXTEN", raw.c_lflag, IEXTEN},
+             {"ICRNL", raw.c_iflag, ICRNL},   {"IXON", raw.c_iflag, IXON},
+             {"ISTRIP", raw.c_iflag, ISTRIP}, {"OPOST", raw.c_oflag, OPOST}};
+  for (const auto& off : Off) EXPECT_EQ(off.Flags & off.Bit, 0u) << off.Name;
+  EXPECT_EQ(raw.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+
+  LeaveTerminal();
+  struct termios after;
+  ASSERT_EQ(tcgetattr(pty.Slave, &after), 0);
+  EXPECT_TRUE(SameMode(found, after));
+  EXPECT_EQ(fcntl(pty.Slave, F_GETFL), foundFlags);
+
+  // A second leave changes nothing, even after someone else set a mode.
+  struct termios other = after;
+  other.c_lflag &= ~ECHO;
+  ASSERT_EQ(tcsetattr(pty.Slave, TCSANOW, &other), 0);
+  LeaveTerminal();
+  ASSERT_EQ(tcgetattr(pty.Slave, &after), 0);
+  EXPECT_TRUE(SameMode(other, after));
+}
+
+TEST(RawMode, NotOnAPipe) {
+  Pipe input;
+  EnterTerminalOn(input.Read, input.Write);
+  EXPECT_FALSE(Terminal.InputIsTerminal);
+  EXPECT_FALSE(Terminal.OutputIsTerminal);
+  LeaveTerminal();
+}
+
+TEST(Facts, ComeFromTheEnvironment) {
+  const struct {
+    const char* Locale;
+    const char* Term;
+    const char* ColourTerm;
+    bool Utf8, Linux, TrueColour;
+  } Cases[] = {
+      {"C.UTF-8", "xterm-256color", "truecolor", true, false, true},
+      {"C", "linux", "", false, true, false},
+      {"POSIX", "xterm", "24bit", false, false, true},
+      {"C.utf8", "ansi", "yes", true, false, false},
+  };
+  Pipe stream;
+  for (const auto& c : Cases) {
+    setenv("LC_ALL", c.Locale, 1);
+    setenv("TERM", c.Term, 1);
+    setenv("COLORTERM", c.ColourTerm, 1);
+    EnterTerminalOn(stream.Read, stream.Write);
+    EXPECT_EQ(Terminal.Utf8, c.Utf8) << c.Locale;
+    EXPECT_EQ(Terminal.LinuxConsole, c.Linux) << c.Term;
+    EXPECT_EQ(Terminal.TrueColour, c.TrueColour) << c.ColourTerm;
+    LeaveTerminal();
+  }
+  unsetenv("LC_ALL");
+}
+
+TEST(Facts, SizeFromTheWindowOr80x25) {
+  Pipe stream;
+  EnterTerminalOn(stream.Read, stream.Write);
+  EXPECT_EQ(Terminal.Columns, 80);
+  EXPECT_EQ(Terminal.Rows, 25);
+  LeaveTerminal();
+
+  Pty pty;
+  InstallSignalHandlers();
+  EnterTerminalOn(pty.Slave, pty.Slave);
+  EXPECT_TRUE(Terminal.OutputIsTerminal);
+  EXPECT_EQ(Terminal.Columns, 100);
+  EXPECT_EQ(Terminal.Rows, 30);
+  EXPECT_FALSE(TerminalTakeResize());
+  struct winsize smaller = {};
+  smaller.ws_col = 80;
+  smaller.ws_row = 24;
+  ASSERT_EQ(ioctl(pty.Master, TIOCSWINSZ, &smaller), 0);
+  raise(SIGWINCH);
+  EXPECT_TRUE(TerminalTakeResize());
+  EXPECT_EQ(Terminal.Columns, 80);
+  EXPECT_EQ(Terminal.Rows, 24);
+  EXPECT_FALSE(TerminalTakeResize());
+  LeaveTerminal();
+}
+
+TEST(TerminalOutput, QueuesWhatTheStreamCannotTakeAndDrainsInOrder) {
+  Pty pty;
+  EnterTerminalOn(pty.Slave, pty.Slave);
+  std::string sent;
+  for (int i = 0; sent.size() < 300000; ++i) sent += "line " + std::to_string(i) + "\n";
+  // Nobody reads yet: the write returns with the rest pending.
+  TerminalWrite(sent);
+  EXPECT_TRUE(TerminalOutputPending());
+  TerminalFlush();
+  EXPECT_TRUE(TerminalOutputPending());
+  TerminalWrite("end\n");
+
+  std::string got;
+  std::thread reader([&] { got = ReadAll(pty.Master, sent.size() + 4); });
+  TerminalDrain();
+  reader.join();
+  EXPECT_FALSE(TerminalOutputPending());
+  // Byte for byte: no CR put before LF by the driver.
+  EXPECT_EQ(got.size(), sent.size() + 4);
+  EXPECT_TRUE(got == sent + "end\n");
+  LeaveTerminal();
+}
+
+TEST(TerminalOutput, AClosedReaderDropsOutputInsteadOfStopping) {
+  signal(SIGPIPE, SIG_IGN);
+  Pipe stream;
+  EnterTerminalOn(stream.Read, stream.Write);
+  close(stream.Read);
+  stream.Read = -1;
+  TerminalWrite(std::string(200000, 'x'));
+  EXPECT_FALSE(TerminalOutputPending());
+  TerminalWrite("more");
+  TerminalDrain();
+  EXPECT_FALSE(TerminalOutputPending());
+  LeaveTerminal();
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+// The host's waits and ways out: keys from the input in order, the Escape
+// key's wait, replies kept out of the key queue, the end of input and the
+// signals acted on at waits with their exit codes, and the terminal's mode
+// given back on every way out. Each way out runs in a child process.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/host/host_platform.h"
+#include "platform/host/presenter.h"
+#include "platform/host/signals.h"
+#include "platform/host/terminal.h"
+#include "platform/pc/pc.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The program's start as main makes it, on a pipe for input and with the
+// frames thrown away.
+class Waits : public ::testing::Test {
+ public:
+  int Input[2] = {-1, -1};
+  int Output = -1;
+
+  void SetUp() override {
+    ASSERT_EQ(pipe(Input), 0);
+    Output = open("/dev/null", O_WRONLY);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    PcReset();
+    EnterTerminalOn(Input[0], Output);
+    InstallSignalHandlers();
+    StartInput();
+    PresenterStart();
+    PresenterSettle();
+  }
+
+  void TearDown() override {
+    LeaveTerminal();
+    close(Input[0]);
+    if (Input[1] >= 0) close(Input[1]);
+    close(Output);
+    unsetenv("LC_ALL");
+  }
+
+  void Type(const std::string& bytes) {
+    ASSERT_EQ(write(Input[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  void HangUp() {
+    close(Input[1]);
+    Input[1] = -1;
+  }
+
+  static int NextKey() {
+    PlatformWaitForKey();
+    return PlatformTakeKey();
+  }
+};
+
+TEST_F(Waits, KeysComeInOrder) {
+  Type("ab\x1b[D\xc3\x86\x7f\r\n\x1bOP");
+  const int Expected[] = {'a', 'b', 0, 75, 146, 8, 13, 0, 59};
+  for (int key : Expected) EXPECT_EQ(NextKey(), key);
+  EXPECT_FALSE(PlatformKeyQueued());
+}
+
+TEST_F(Waits, KeyQueuedSeesTypingWithoutAWait) {
+  EXPECT_FALSE(PlatformKeyQueued());
+  Type("z");
+  EXPECT_TRUE(PlatformKeyQueued());
+  EXPECT_EQ(PlatformTakeKey(), 'z');
+  EXPECT_FALSE(PlatformKeyQueued());
+}
+
+TEST_F(Waits, ALoneEscapeIsTheEscapeKey) {
+  Type("\x1b");
+  EXPECT_EQ(NextKey(), 27);
+  EXPECT_FALSE(PlatformKeyQueued());
+}
+
+TEST_F(Waits, RepliesNeverReachTheKeys) {
+  Type("\x1b]4;1;rgb:aaaa/0000/0000\x1b\\\x1b[?62;22cq");
+  EXPECT_EQ(NextKey(), 'q');
+  EXPECT_FALSE(PlatformKeyQueued());
+}
+
+TEST_F(Waits, KeysTypedDuringAPauseWaitForTheirRead) {
+  Type("k");
+  PlatformPause(5);
+  Type("l");
+  PcSleepUntilMicroseconds(PcNowMicroseconds() + 2000);
+  EXPECT_EQ(NextKey(), 'k');
+  EXPECT_EQ(NextKey(), 'l');
+}
+
+TEST_F(Waits, TheReplyWaitKeepsTypedKeys) {
+  Type("x");
+  HangUp();
+  AwaitPresenterReplies();
+  EXPECT_EQ(NextKey(), 'x');
+}
+
+TEST_F(Waits, TheBreakIsPendingOnceCtrlCIsTyped) {
+  EXPECT_FALSE(PlatformBreakPending());
+  Type("a\x03");
+  PlatformWaitForKey();
+  EXPECT_TRUE(PlatformBreakPending());
+  PlatformWaitForKey();  // a pending break ends every key wait at once
+  EXPECT_EQ(PlatformTakeKey(), 'a');
+  PlatformWaitForKey();
+  EXPECT_EQ(PlatformTakeKey(), 0);
+}
+
+// A way out, run in a child: what was typed before it, whether the input
+// had ended, what the program does then, and the exit it must end with.
+struct WayOut {
+  const char* Name;
+  const char* Typed;
+  bool InputEnded;
+  std::function<void()> Act;
+  int Code;
+};
+
+const int ExitSeven = 7;
+
+TEST(EndOfInputAndSignals, EndTheRunAtWaits) {
+  const std::vector<WayOut> Ways = {
+      {"input ended, nothing typed", "", true, [] { PlatformWaitForKey(); }, HangUpExitCode},
+      {"keys typed before the end are still read", "k", true,
+       [] {
+         PlatformWaitForKey();
+         if (PlatformTakeKey() != 'k') exit(1);
+         PlatformWaitForKey();
+       },
+       HangUpExitCode},
+      {"the end of input leaves pauses alone", "", true,
+       [] {
+         PlatformPause(5);
+         PcSleepUntilMicroseconds(PcNowMicroseconds() + 1000);
+         exit(ExitSeven);
+       },
+       ExitSeven},
+      {"SIGHUP at a pause", "", false, [] { raise(SIGHUP); PlatformPause(5000); }, HangUpExitCode},
+      {"SIGHUP at a key wait", "", false, [] { raise(SIGHUP); PlatformWaitForKey(); },
+       HangUpExitCode},
+      {"SIGTERM at a key wait", "", false, [] { raise(SIGTERM); PlatformWaitForKey(); },
+       TerminateExitCode},
+      {"SIGTERM at a retrace sleep", "", false,
+       [] { raise(SIGTERM); PcSleepUntilMicroseconds(PcNowMicroseconds() + 5000000); },
+       TerminateExitCode},
+      {"SIGTERM waits for a wait", "", false, [] { raise(SIGTERM); exit(ExitSeven); }, ExitSeven},
+      {"SIGINT is the break", "", false,
+       [] {
+         raise(SIGINT);
+         if (!PlatformBreakPending()) exit(1);
+         PlatformWaitForKey();
+         exit(ExitSeven);
+       },
+       ExitSeven},
+  };
+  int frames = open("/dev/null", O_WRONLY);
+  for (const WayOut& way : Ways) {
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    size_t typed = strlen(way.Typed);
+    ASSERT_EQ(write(input[1], way.Typed, typed), static_cast<ssize_t>(typed));
+    if (way.InputEnded) close(input[1]);
+    PcReset();
+    EnterTerminalOn(input[0], frames);
+    InstallSignalHandlers();
+    StartInput();
+    PresenterStart();
+    PresenterSettle();
+    EXPECT_EXIT(way.Act(), ::testing::ExitedWithCode(way.Code), "") << way.Name;
+    LeaveTerminal();
+    close(input[0]);
+    if (!way.InputEnded) close(input[1]);
+  }
+  close(frames);
+}
+
+bool SameMode(const struct termios& a, const struct termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// What the terminal was sent, as far as it has come.
+std::string TakeShown(int master) {
+  std::string shown;
+  char buffer[65536];
+  struct pollfd in = {master, POLLIN, 0};
+  while (poll(&in, 1, 0) > 0) {
+    ssize_t got = read(master, buffer, sizeof buffer);
+    if (got <= 0) break;
+    shown.append(buffer, static_cast<size_t>(got));
+  }
+  return shown;
+}
+
+struct Restore {
+  const char* Name;
+  std::function<void(int master)> Act;
+  std::function<bool(int status)> Ends;
+};
+
+// Raw mode on a pseudo-terminal, then each way out; afterwards the
+// terminal's mode and descriptor flags are what they were before, and the
+// cursor has been shown.
+TEST(WaysOut, GiveTheTerminalBackAsFound) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  struct termios found;
+  ASSERT_EQ(tcgetattr(slave, &found), 0);
+  int foundFlags = fcntl(slave, F_GETFL);
+
+  auto ctrlC = [](int m) {
+    ASSERT_EQ(write(m, "\x03", 1), 1);
+    PlatformWaitForKey();
+    PlatformExit(PlatformBreakPending() ? 255 : 1);
+  };
+  const std::vector<Restore> Ways = {
+      {"normal end", [](int) { PlatformExit(0); }, ::testing::ExitedWithCode(0)},
+      {"Ctrl-C typed", ctrlC, ::testing::ExitedWithCode(255)},
+      {"SIGINT", [](int) { raise(SIGINT); PlatformWaitForKey(); PlatformExit(255); },
+       ::testing::ExitedWithCode(255)},
+      {"run-time error",
+       [](int) { PlatformWriteStandardOutput("Runtime error\r\n", 15); PlatformExit(5); },
+       ::testing::ExitedWithCode(5)},
+      {"SIGTERM", [](int) { raise(SIGTERM); PlatformPause(5000); },
+       ::testing::ExitedWithCode(TerminateExitCode)},
+      {"SIGHUP", [](int) { raise(SIGHUP); PlatformWaitForKey(); },
+       ::testing::ExitedWithCode(HangUpExitCode)},
+      {"SIGSEGV", [](int) { raise(SIGSEGV); }, ::testing::KilledBySignal(SIGSEGV)},
+      {"SIGBUS", [](int) { raise(SIGBUS); }, ::testing::KilledBySignal(SIGBUS)},
+      {"SIGFPE", [](int) { raise(SIGFPE); }, ::testing::KilledBySignal(SIGFPE)},
+      {"SIGILL", [](int) { raise(SIGILL); }, ::testing::KilledBySignal(SIGILL)},
+      {"abort", [](int) { abort(); }, ::testing::KilledBySignal(SIGABRT)},
+  };
+  for (const Restore& way : Ways) {
+    EXPECT_EXIT(
+        {
+          PcReset();
+          EnterTerminalOn(slave, slave);
+          InstallSignalHandlers();
+          StartInput();
+          PresenterStart();
+          PresenterSettle();
+          way.Act(master);
+        },
+        way.Ends, "")
+        << way.Name;
+    EXPECT_NE(TakeShown(master).find("\x1b[?25h"), std::string::npos) << way.Name << ": cursor";
+    struct termios after;
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_TRUE(SameMode(found, after)) << way.Name;
+    EXPECT_EQ(fcntl(slave, F_GETFL), foundFlags) << way.Name;
+  }
+  close(master);
+  close(slave);
+}
+
+}  // namespace
