@@ -165,6 +165,7 @@ TEST(Facts, SizeFromTheWindowOr80x25) {
   EXPECT_EQ(Terminal.Rows, 24);
   EXPECT_FALSE(TerminalTakeResize());
   LeaveTerminal();
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) signal(number, SIG_DFL);
 }
 
 TEST(TerminalOutput, QueuesWhatTheStreamCannotTakeAndDrainsInOrder) {

@@ -28,7 +28,8 @@
 namespace {
 
 // The program's start as main makes it, on a pipe for input and with the
-// frames thrown away.
+// frames thrown away. Signal handlers are installed only in the children
+// that test the ways out, so that this process stays easy to stop.
 class Waits : public ::testing::Test {
  public:
   int Input[2] = {-1, -1};
@@ -40,7 +41,6 @@ class Waits : public ::testing::Test {
     setenv("LC_ALL", "C.UTF-8", 1);
     PcReset();
     EnterTerminalOn(Input[0], Output);
-    InstallSignalHandlers();
     StartInput();
     PresenterStart();
     PresenterSettle();
@@ -179,11 +179,16 @@ TEST(EndOfInputAndSignals, EndTheRunAtWaits) {
     if (way.InputEnded) close(input[1]);
     PcReset();
     EnterTerminalOn(input[0], frames);
-    InstallSignalHandlers();
     StartInput();
     PresenterStart();
     PresenterSettle();
-    EXPECT_EXIT(way.Act(), ::testing::ExitedWithCode(way.Code), "") << way.Name;
+    EXPECT_EXIT(
+        {
+          InstallSignalHandlers();
+          way.Act();
+        },
+        ::testing::ExitedWithCode(way.Code), "")
+        << way.Name;
     LeaveTerminal();
     close(input[0]);
     if (!way.InputEnded) close(input[1]);
