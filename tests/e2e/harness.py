@@ -40,7 +40,7 @@ DEFAULT_TIMEOUT = 10.0
 
 DA1_REQUEST = re.compile(rb"\x1b\[0?c")
 DA1_ANSWER = b"\x1b[?1;2c"
-# OSC 4 with one or more "index;spec" pairs, ended by BEL or ST.
+# OSC 4 with one or more "index;colour" pairs, ended by BEL or ST.
 OSC4_QUERY = re.compile(rb"\x1b\]4;([^\x07\x1b]*)(\x07|\x1b\\)")
 ANY_OSC = re.compile(rb"\x1b\][^\x07\x1b]*(?:\x07|\x1b\\)")
 
@@ -276,8 +276,8 @@ class Zorvapp:
         terminator = match.group(2)
         fields = match.group(1).split(b";")
         reply = b""
-        for index, spec in zip(fields[0::2], fields[1::2]):
-            if spec != b"?" or not index.isdigit() or int(index) >= len(self.palette):
+        for index, colour in zip(fields[0::2], fields[1::2]):
+            if colour != b"?" or not index.isdigit() or int(index) >= len(self.palette):
                 continue
             r, g, b = self.palette[int(index)]
             reply += b"\x1b]4;%s;rgb:%02x%02x/%02x%02x/%02x%02x%s" % (index, r, r, g, g, b, b, terminator)
