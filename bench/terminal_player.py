@@ -5,7 +5,7 @@ the chosen kind would answer (OSC 4 palette reports, the DA1 request), keeps
 the terminal's palette as the program's OSC 4 / OSC 104 and Linux-console
 sequences leave it, types keys, and records every chunk of output with its
 arrival time. The child's resource usage comes from wait4.
-Used by bench/run_bench.py and tests/e2e/test_palette.py.
+Used by bench/run_bench.py.
 """
 
 import fcntl
