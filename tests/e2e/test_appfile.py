@@ -1,13 +1,17 @@
 """Whole interviews with the real program in a pseudo-terminal, the clock
 fixed by faketime, and the application file they leave checked byte for byte
-against the hand-written golden texts; and a create refused at the end of an
-interview, as the applicant meets it.
+against the hand-written golden texts; and, as the applicant meets them, a
+create refused and a disk that fills at the end of an interview.
 """
 import os
-import subprocess
+import sys
+import tempfile
 import unittest
 
 from harness import Zorvapp
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "faults"))
+import small_disk  # noqa: E402
 
 GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden")
 FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
@@ -68,9 +72,9 @@ def interview(app, fields):
 
 
 class ApplicationFileFromInterview(unittest.TestCase):
-    def run_interview(self, fields, moment, prepare=None):
+    def run_interview(self, fields, moment, prepare=None, workdir=None):
         """The exit code and what stays in the directory: name to bytes, None for a directory."""
-        app = Zorvapp(env=fixed_clock(moment))
+        app = Zorvapp(env=fixed_clock(moment), workdir=workdir)
         if prepare is not None:
             prepare(app.workdir)
         with app:
@@ -79,7 +83,8 @@ class ApplicationFileFromInterview(unittest.TestCase):
             left = {}
             for name in app.files():
                 path = os.path.join(app.workdir, name)
-                left[name] = None if os.path.isdir(path) else read_bytes(path)
+                if name not in small_disk.FILLER_NAMES:
+                    left[name] = None if os.path.isdir(path) else read_bytes(path)
             return app, code, left
 
     def test_interviews_leave_scrambled_golden_text(self):
@@ -99,6 +104,19 @@ class ApplicationFileFromInterview(unittest.TestCase):
         self.assertEqual(code, 21)
         self.assertIn(b"Runtime error 021 at 0002:0030.\r\n", bytes(app.raw))
         self.assertEqual(files, {"TEMP.$$$": golden("applicant_not_sysop.txt"), "Zorro.app": None})
+
+    @unittest.skipUnless(small_disk.IS_ROOT, small_disk.NEEDS_ROOT)
+    def test_disk_full_while_application_file_written_stops_with_report(self):
+        # One 4 KB page free: the work file takes it, the application file's
+        # first buffer finds no room.
+        directory = tempfile.mkdtemp(prefix="zorvapp-e2e-full-")
+        self.addCleanup(os.rmdir, directory)
+        small_disk.mount_tmpfs(self, directory, "size=8k")
+        small_disk.fill_leaving(directory, 1, 4096)
+        app, code, files = self.run_interview(NOT_SYSOP, "1996-03-07 09:05:00", workdir=directory)
+        self.assertEqual(code, 101)
+        self.assertIn(b"Runtime error 101 at 0002:0060.\r\n", bytes(app.raw))
+        self.assertEqual(files, {"TEMP.$$$": golden("applicant_not_sysop.txt"), "Zorro.app": b""})
 
 
 if __name__ == "__main__":

@@ -19,12 +19,12 @@ import sys
 import tempfile
 import unittest
 
+from small_disk import IS_ROOT, NEEDS_ROOT, fill_leaving, names
+import small_disk
+
 BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
 DRIVER = os.path.join(BUILD, "file_phase_driver")
 GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden")
-IS_ROOT = os.geteuid() == 0
-NEEDS_ROOT = "mounting a small file system needs root"
-FILLER_NAMES = {"filler", "lost+found"}
 
 
 def golden(name):
@@ -41,40 +41,12 @@ def content(path):
         return f.read()
 
 
-def names(directory):
-    return set(os.listdir(directory)) - FILLER_NAMES
-
-
 def run_driver(directory, applicant, stem, as_user=None):
     command = [DRIVER, applicant, stem]
     if as_user is not None:
         command = ["setpriv", f"--reuid={as_user}", f"--regid={as_user}", "--clear-groups"] + command
     result = subprocess.run(command, cwd=directory, capture_output=True, timeout=60)
     return result.stdout, result.returncode
-
-
-def fill_leaving(directory, free_blocks, block_size):
-    """Fills the file system so that exactly free_blocks blocks stay free."""
-    spacers = []
-    for i in range(free_blocks):
-        spacer = os.path.join(directory, f"spacer{i}")
-        with open(spacer, "wb") as f:
-            f.write(b"s" * block_size)
-        spacers.append(spacer)
-    fd = os.open(os.path.join(directory, "filler"), os.O_WRONLY | os.O_CREAT, 0o644)
-    try:
-        while True:
-            os.write(fd, b"f" * block_size)
-    except OSError as error:
-        if error.errno != errno.ENOSPC:
-            raise
-    finally:
-        os.close(fd)
-    for spacer in spacers:
-        os.unlink(spacer)
-    os.sync()
-    facts = os.statvfs(directory)
-    assert facts.f_bavail == free_blocks, (facts.f_bavail, free_blocks)
 
 
 class Mounted(unittest.TestCase):
@@ -85,24 +57,11 @@ class Mounted(unittest.TestCase):
         os.chmod(self.directory, 0o755)
         self.addCleanup(shutil.rmtree, self.directory, True)
 
-    def mount(self, *arguments):
-        result = subprocess.run(["mount", *arguments, self.directory], capture_output=True, text=True)
-        if result.returncode != 0:
-            self.skipTest("this machine lets root mount no small file system here: " + result.stderr.strip())
-        self.addCleanup(subprocess.run, ["umount", self.directory], check=True)
-
     def mount_tmpfs(self, options):
-        self.mount("-t", "tmpfs", "-o", options, "tmpfs")
+        small_disk.mount_tmpfs(self, self.directory, options)
 
     def mount_ext2(self, kilobytes):
-        image = self.directory + ".img"
-        with open(image, "wb") as f:
-            f.truncate(kilobytes * 1024)
-        self.addCleanup(os.unlink, image)
-        if shutil.which("mkfs.ext2") is None:
-            self.skipTest("mkfs.ext2 is not installed (e2fsprogs, tools/install-test-deps)")
-        subprocess.run(["mkfs.ext2", "-q", "-F", "-b", "1024", "-m", "0", "-N", "32", image], check=True)
-        self.mount("-o", "loop", image)
+        small_disk.mount_ext2(self, self.directory, kilobytes)
 
     def complete_text(self, applicant):
         """What a complete run writes, made in a directory with room."""
