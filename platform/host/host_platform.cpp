@@ -69,12 +69,14 @@ void DecodeIdle() {
 
 bool Reading() { return !InputEnded && Keys.size() < KeyQueueLimit; }
 
-// The signals that end the run end it here, at a wait.
-void ActOnSignals() {
-  ClearSignalWake();
+// The signals that end the run end it here, at a wait. True when a signal
+// has come since the last call.
+bool ActOnSignals() {
+  bool woken = ClearSignalWake();
   if (TerminateSignalled()) PlatformExit(TerminateExitCode);
   if (HangUpSignalled()) PlatformExit(HangUpExitCode);
   if (InterruptSignalled()) BreakTyped = true;
+  return woken;
 }
 
 // Whether the wait is over. A key wait that no input can ever end ends the
@@ -123,8 +125,10 @@ void PollOnce(WaitFor what, uint64_t deadline) {
 void Wait(WaitFor what, uint64_t deadline) {
   if (what != WaitFor::Replies) PresentFrame();
   for (;;) {
-    ActOnSignals();
+    bool woken = ActOnSignals();
     if (WaitOver(what, deadline)) return;
+    // The signal may have been a resize: the presenter redraws for it.
+    if (woken && what != WaitFor::Replies) PresentFrame();
     PollOnce(what, deadline);
   }
 }

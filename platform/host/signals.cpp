@@ -91,8 +91,9 @@ bool TakeResizeSignal() {
 
 int SignalWakeDescriptor() { return WakePipe[0]; }
 
-void ClearSignalWake() {
+bool ClearSignalWake() {
   char bytes[64];
-  while (WakePipe[0] >= 0 && read(WakePipe[0], bytes, sizeof bytes) > 0) {
-  }
+  bool woken = false;
+  while (WakePipe[0] >= 0 && read(WakePipe[0], bytes, sizeof bytes) > 0) woken = true;
+  return woken;
 }

@@ -17,8 +17,9 @@ bool HangUpSignalled();       // SIGHUP
 bool TakeResizeSignal();
 
 // Becomes readable when any of the flagged signals comes, so that a wait
-// in poll wakes at once; ClearSignalWake empties it.
+// in poll wakes at once; ClearSignalWake empties it and says whether a
+// signal had come.
 int SignalWakeDescriptor();
-void ClearSignalWake();
+bool ClearSignalWake();
 
 #endif

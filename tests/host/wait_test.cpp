@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/host/host_platform.h"
@@ -123,6 +126,65 @@ TEST_F(Waits, TheBreakIsPendingOnceCtrlCIsTyped) {
   EXPECT_EQ(PlatformTakeKey(), 0);
 }
 
+// What the terminal was sent, as far as it has come.
+std::string TakeShown(int master) {
+  std::string shown;
+  char buffer[65536];
+  struct pollfd in = {master, POLLIN, 0};
+  while (poll(&in, 1, 0) > 0) {
+    ssize_t got = read(master, buffer, sizeof buffer);
+    if (got <= 0) break;
+    shown.append(buffer, static_cast<size_t>(got));
+  }
+  return shown;
+}
+
+// A resize that comes while a key is awaited is drawn then, not at the
+// next key: the window grows from too small to 80x25 during the wait.
+TEST(Resize, IsPresentedDuringAKeyWait) {
+  int master = -1;
+  int slave = -1;
+  struct winsize small = {};
+  small.ws_col = 60;
+  small.ws_row = 20;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &small), 0);
+  setenv("LC_ALL", "C", 1);
+  PcReset();
+  PcScreenMemory[0] = 'Q';
+  EnterTerminalOn(slave, slave);
+  InstallSignalHandlers();
+  StartInput();
+  PresenterStart();
+  PresenterSettle();
+  PresentFrame();
+  TerminalDrain();
+  std::string before = TakeShown(master);
+  EXPECT_EQ(before.find('Q'), std::string::npos);
+
+  pthread_t waiter = pthread_self();
+  std::thread window([&] {
+    usleep(100000);
+    struct winsize full = {};
+    full.ws_col = 80;
+    full.ws_row = 25;
+    ioctl(master, TIOCSWINSZ, &full);
+    pthread_kill(waiter, SIGWINCH);
+    usleep(100000);
+    EXPECT_EQ(write(master, "k", 1), 1);
+  });
+  std::string during;
+  PlatformWaitForKey();
+  window.join();
+  during = TakeShown(master);
+  EXPECT_NE(during.find('Q'), std::string::npos);
+  EXPECT_EQ(PlatformTakeKey(), 'k');
+  LeaveTerminal();
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) signal(number, SIG_DFL);
+  unsetenv("LC_ALL");
+  close(master);
+  close(slave);
+}
+
 // A way out, run in a child: what was typed before it, whether the input
 // had ended, what the program does then, and the exit it must end with.
 struct WayOut {
@@ -199,19 +261,6 @@ TEST(EndOfInputAndSignals, EndTheRunAtWaits) {
 bool SameMode(const struct termios& a, const struct termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
-// What the terminal was sent, as far as it has come.
-std::string TakeShown(int master) {
-  std::string shown;
-  char buffer[65536];
-  struct pollfd in = {master, POLLIN, 0};
-  while (poll(&in, 1, 0) > 0) {
-    ssize_t got = read(master, buffer, sizeof buffer);
-    if (got <= 0) break;
-    shown.append(buffer, static_cast<size_t>(got));
-  }
-  return shown;
 }
 
 struct Restore {
