@@ -1,6 +1,6 @@
 // The upload notice: two lines over the logo naming the application file in
 // capitals and advertising the headquarters board. Calls the console
-// services and reads ApplicationFileName.
+// services; upper-cases ApplicationFileName in place.
 #ifndef ZORVAPP_RUN_UPLOAD_NOTICE_H
 #define ZORVAPP_RUN_UPLOAD_NOTICE_H
 
