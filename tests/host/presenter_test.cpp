@@ -5,12 +5,19 @@
 // or through a small model of a terminal that applies them.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/host/presenter.h"
 #include "platform/host/presenter_frame.h"
+#include "platform/host/terminal.h"
 #include "platform/pc/pc.h"
 
 namespace {
@@ -695,6 +702,72 @@ TEST(PresenterFrame, StopLeavesTheCursorAtTheEmulatedPlace) {
     FrameBytes(facts, false);
     EXPECT_EQ(StopBytes(facts, false), "\x1b[0m" + c.Place + "\x1b[?25h");
   }
+}
+
+// Whatever the pipe holds now.
+std::string TakeWaiting(int fd) {
+  std::string got;
+  char buffer[65536];
+  struct pollfd in = {fd, POLLIN, 0};
+  while (poll(&in, 1, 0) > 0) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+// Through the real stream, on a small pipe that nobody reads at first: while
+// the stream holds a frame, later ones send nothing; once it has been taken
+// the next frame sends the newest state, never one in between.
+TEST(PresenterStream, FramesWaitForTheStreamThenSendTheNewest) {
+  int input[2];
+  int output[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(output), 0);
+  fcntl(output[1], F_SETPIPE_SZ, 4096);
+  const char* term = getenv("TERM");
+  std::string foundTerm = term ? term : "";
+  setenv("LC_ALL", "C.UTF-8", 1);
+  setenv("TERM", "xterm", 1);
+  unsetenv("COLORTERM");
+  PcReset();
+  HideTheCursor();
+  for (int cell = 0; cell < 2000; ++cell) SetCell(1 + cell % 80, 1 + cell / 80, 0xDB, 1 + cell % 15);
+  EnterTerminalOn(input[0], output[1]);
+  PresenterStart();
+  PresenterSettle();
+  PresentFrame();
+  EXPECT_TRUE(TerminalOutputPending());
+  WriteText(1, 1, "STALE", 0x0F);
+  PresentFrame();
+  WriteText(1, 1, "FRESH", 0x0F);
+  PresentFrame();
+
+  std::string got;
+  auto takeEverything = [&] {
+    do {
+      got += TakeWaiting(output[0]);
+      TerminalFlush();
+    } while (TerminalOutputPending());
+    got += TakeWaiting(output[0]);
+  };
+  takeEverything();
+  size_t firstFrame = got.size();
+  PresentFrame();
+  takeEverything();
+  EXPECT_EQ(Count(got, "STALE"), 0u);
+  EXPECT_EQ(got.substr(firstFrame), SyncOn + "\x1b[1H\x1b[97mFRESH" + SyncOff);
+  TerminalModel model(Facts());
+  model.Apply(got.substr(got.find(SyncOn)));
+  EXPECT_EQ(model.Errors, "");
+  EXPECT_EQ(model.Text(1, 1, 5), "FRESH");
+  EXPECT_EQ(model.At(6, 1).Glyph, 0x2588u);
+  LeaveTerminal();
+  unsetenv("LC_ALL");
+  if (term) setenv("TERM", foundTerm.c_str(), 1);
+  else unsetenv("TERM");
+  for (int fd : {input[0], input[1], output[0], output[1]}) close(fd);
 }
 
 }  // namespace
