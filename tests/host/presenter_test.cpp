@@ -173,6 +173,10 @@ struct TerminalModel {
       if (c == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == '[') {
         size_t end = i + 2;
         while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+        if (end == bytes.size()) {
+          Errors += "unended CSI; ";
+          return;
+        }
         Csi(bytes.substr(i + 2, end - i - 2), bytes[end]);
         i = end + 1;
       } else if (c == 0x1B && i + 2 < bytes.size() && bytes[i + 1] == ']' && bytes[i + 2] == 'P') {
@@ -326,6 +330,18 @@ TEST(PresenterFrame, KeyEchoesCostAFewBytes) {
     PlaceTheCursor(step.CursorColumn, 5);
     EXPECT_EQ(FrameBytes(facts, false), step.Expected);
   }
+}
+
+// A glyph in the last column leaves an 80-column terminal waiting to wrap,
+// where a relative move would miss: the cursor is placed absolutely.
+TEST(PresenterFrame, AfterTheLastColumnTheCursorIsPlacedAbsolutely) {
+  TerminalFacts facts = Facts();
+  Settle(facts, {});
+  PlaceTheCursor(1, 1);
+  FrameBytes(facts, false);
+  SetCell(80, 1, 'Z', 0x0F);
+  PlaceTheCursor(80, 1);
+  EXPECT_EQ(FrameBytes(facts, false), SyncOn + "\x1b[79C\x1b[97mZ\x1b[1;80H" + SyncOff);
 }
 
 // Row 25 is clipped on a 24-row terminal, with the cursor hidden there; a
@@ -543,6 +559,22 @@ TEST(PresenterPalette, FramesSetTheColoursWhoseEntryChanged) {
   EXPECT_EQ(FrameBytes(facts, false), SyncOn + "\x1b]4;1;rgb:fb/7d/00\x1b\\" + SyncOff);
 }
 
+// Without synchronized updates a frame still never shows new cells in old
+// colours: a colour that darkens is set before the cells, one that
+// brightens after them.
+TEST(PresenterPalette, DarkeningGoesBeforeTheCellsBrighteningAfter) {
+  TerminalFacts facts = Facts();
+  Settle(facts, FourteenReplies());
+  HideTheCursor();
+  FrameBytes(facts, false);
+  TextColour(4)[0] = 62;
+  SetCell(1, 1, 'X', 0x0F);
+  EXPECT_EQ(FrameBytes(facts, false), SyncOn + "\x1b]4;1;rgb:fb/82/00\x1b\\\x1b[1H\x1b[97mX" + SyncOff);
+  TextColour(4)[0] = 63;
+  SetCell(2, 1, 'Y', 0x0F);
+  EXPECT_EQ(FrameBytes(facts, false), SyncOn + "Y\x1b]4;1;rgb:ff/82/00\x1b\\" + SyncOff);
+}
+
 // A fade step changes every lit colour and draws no cell.
 TEST(PresenterPalette, AFadeStepIsOnlyOscs) {
   TerminalFacts facts = Facts();
@@ -555,8 +587,12 @@ TEST(PresenterPalette, AFadeStepIsOnlyOscs) {
   EXPECT_EQ(Count(step, "\x1b\\"), 15u);
   EXPECT_EQ(step.find('\x07'), std::string::npos);
   std::string rest = step.substr(SyncOn.size(), step.size() - SyncOn.size() - SyncOff.size());
-  for (size_t at = 0; at < rest.size(); at = rest.find("\x1b\\", at) + 2) {
+  size_t at = 0;
+  while (at < rest.size()) {
+    size_t end = rest.find("\x1b\\", at);
+    ASSERT_NE(end, std::string::npos);
     EXPECT_EQ(rest.compare(at, 4, "\x1b]4;"), 0) << at;
+    at = end + 2;
   }
 }
 
