@@ -223,6 +223,7 @@ void PlatformWriteStandardOutput(const char* bytes, uint16_t length) {
   PresentAndDrain();
   TerminalWrite(std::string(bytes, length));
   TerminalDrain();
+  PresenterYieldCursor();
 }
 
 void PlatformExit(uint8_t code) {

@@ -27,6 +27,8 @@ void PresentFrame() {
   if (!frame.empty()) TerminalWrite(frame);
 }
 
+void PresenterYieldCursor() { YieldCursor(); }
+
 void PresenterStop() {
   TerminalDrain();
   std::string bytes = StopBytes(Terminal, TerminalTakeResize());

@@ -34,6 +34,10 @@ void PresentFrame();
 // without allocating (null or length 0 before settle).
 const char* PresenterEmergencyRestore(size_t* length);
 
+// Says that bytes were written to the terminal past the presenter; the stop
+// then leaves the terminal's cursor where those bytes left it.
+void PresenterYieldCursor();
+
 // Last frame, then the terminal's palette back exactly as found, colours
 // and attributes reset and the cursor shown; the screen's content stays.
 void PresenterStop();

@@ -56,6 +56,7 @@ uint32_t SgrForeground;
 uint32_t SgrBackground;
 bool SgrBright;  // foreground 90-97, which the Linux console shows as bold
 bool PlaceKnown;
+bool CursorYielded;  // bytes written past the presenter left the cursor elsewhere
 int PlaceColumn;
 int PlaceRow;
 int CursorShown;  // -1 not known, else 0 or 1
@@ -403,6 +404,11 @@ std::string Synchronized(const std::string& body) {
   return "\x1b[?2026h" + body + "\x1b[?2026l";
 }
 
+// A terminal on only one side (keys piped in to a terminal, or a terminal's
+// keys with the output piped away) cannot hand its replies back to us:
+// asking would only leave them for the shell.
+bool RepliesCanBeRead(const TerminalFacts& facts) { return facts.InputIsTerminal == facts.OutputIsTerminal; }
+
 }  // namespace
 
 std::string BeginPresenting(const TerminalFacts& facts) {
@@ -418,9 +424,10 @@ std::string BeginPresenting(const TerminalFacts& facts) {
   Cleared = false;
   SmallNoticeShown = false;
   CursorShown = -1;
+  CursorYielded = false;
   ForgetShownCells();
   SettledRestoreReady = 0;
-  if (facts.LinuxConsole) return "";
+  if (facts.LinuxConsole || !RepliesCanBeRead(facts)) return "";
   std::string query;
   for (unsigned index = 0; index < 16; ++index) {
     query += "\x1b]4;";
@@ -503,7 +510,7 @@ std::string StopBytes(const TerminalFacts& facts, bool resized) {
   Stopped = true;
   out += PaletteRestore(false);
   out += "\x1b[0m";
-  if (Settled && !TooSmall(facts)) {
+  if (Settled && !TooSmall(facts) && !CursorYielded) {
     int row = PcCursorRow < ShownRows(facts) ? PcCursorRow : ShownRows(facts) - 1;
     int column = PcCursorColumn < Columns ? PcCursorColumn : Columns - 1;
     PlaceKnown = false;
@@ -512,6 +519,8 @@ std::string StopBytes(const TerminalFacts& facts, bool resized) {
   out += "\x1b[?25h";
   return out;
 }
+
+void YieldCursor() { CursorYielded = true; }
 
 const char* EmergencyRestoreBytes(size_t* length) {
   if (SettledRestoreReady) {

@@ -37,6 +37,10 @@ std::string FrameBytes(const TerminalFacts& facts, bool resized);
 // the cursor shown at the emulated cursor's place. Empty once given.
 std::string StopBytes(const TerminalFacts& facts, bool resized);
 
+// Bytes went to the terminal past the presenter (the run-time error
+// report): the stop leaves the cursor where they ended, below the report.
+void YieldCursor();
+
 // The palette, attributes and cursor back, for a crash-signal handler:
 // prepared at settle, handed out without allocating; null before.
 const char* EmergencyRestoreBytes(size_t* length);

@@ -470,6 +470,21 @@ TEST(PresenterReplies, QueryAsksEachColourThenDeviceAttributes) {
   EXPECT_FALSE(RepliesAwaited());
 }
 
+// Replies come back on the input, so they are asked for only where the input
+// and the output are the same kind: a terminal, or a door's byte stream.
+TEST(PresenterReplies, QueryOnlyWhereRepliesCanBeRead) {
+  struct Case {
+    bool InputIsTerminal, OutputIsTerminal, Asked;
+  } cases[] = {{true, true, true}, {false, false, true}, {false, true, false}, {true, false, false}};
+  for (const Case& c : cases) {
+    TerminalFacts facts = Facts();
+    facts.InputIsTerminal = c.InputIsTerminal;
+    facts.OutputIsTerminal = c.OutputIsTerminal;
+    EXPECT_EQ(!BeginPresenting(facts).empty(), c.Asked) << c.InputIsTerminal << c.OutputIsTerminal;
+    EXPECT_EQ(RepliesAwaited(), c.Asked);
+  }
+}
+
 TEST(PresenterReplies, DeviceAttributesEndTheWait) {
   struct Case {
     std::string Reply;
@@ -738,6 +753,17 @@ TEST(PresenterFrame, StopLeavesTheCursorAtTheEmulatedPlace) {
     FrameBytes(facts, false);
     EXPECT_EQ(StopBytes(facts, false), "\x1b[0m" + c.Place + "\x1b[?25h");
   }
+}
+
+// After the run-time error report went out past the presenter, the cursor
+// stays below the report, so the shell's prompt does not cover it.
+TEST(PresenterFrame, StopAfterAReportLeavesTheCursorWhereTheReportEnded) {
+  TerminalFacts facts = Facts();
+  Settle(facts, {});
+  PlaceTheCursor(66, 2);
+  FrameBytes(facts, false);
+  YieldCursor();
+  EXPECT_EQ(StopBytes(facts, false), "\x1b[0m\x1b[?25h");
 }
 
 // Whatever the pipe holds now.
