@@ -41,7 +41,6 @@ void PlatformSetCursorPosition(uint8_t column, uint8_t row);
 // Ctrl-Break is pending; PlatformTakeKey then hands out the next code (a key
 // without a character queues 0 and then its scan code).
 void PlatformWaitForKey();
-bool PlatformKeyQueued();
 uint8_t PlatformTakeKey();
 
 // Ctrl-Break: true once the user has asked to break; stays true.

@@ -170,7 +170,7 @@ void PcSleepUntilMicroseconds(uint64_t microseconds) { Wait(WaitFor::Deadline, m
 
 void PlatformWaitForKey() { Wait(WaitFor::Key, Forever); }
 
-bool PlatformKeyQueued() {
+bool HostKeyQueued() {
   ReadArrivedInput();
   return !Keys.empty();
 }

@@ -17,4 +17,7 @@ void StartInput();
 // typed meanwhile stay queued.
 void AwaitPresenterReplies();
 
+// Whether a key code has arrived, reading what input is there without waiting.
+bool HostKeyQueued();
+
 #endif

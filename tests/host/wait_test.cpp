@@ -76,27 +76,27 @@ TEST_F(Waits, KeysComeInOrder) {
   Type("ab\x1b[D\xc3\x86\x7f\r\n\x1bOP");
   const int Expected[] = {'a', 'b', 0, 75, 146, 8, 13, 0, 59};
   for (int key : Expected) EXPECT_EQ(NextKey(), key);
-  EXPECT_FALSE(PlatformKeyQueued());
+  EXPECT_FALSE(HostKeyQueued());
 }
 
 TEST_F(Waits, KeyQueuedSeesTypingWithoutAWait) {
-  EXPECT_FALSE(PlatformKeyQueued());
+  EXPECT_FALSE(HostKeyQueued());
   Type("z");
-  EXPECT_TRUE(PlatformKeyQueued());
+  EXPECT_TRUE(HostKeyQueued());
   EXPECT_EQ(PlatformTakeKey(), 'z');
-  EXPECT_FALSE(PlatformKeyQueued());
+  EXPECT_FALSE(HostKeyQueued());
 }
 
 TEST_F(Waits, ALoneEscapeIsTheEscapeKey) {
   Type("\x1b");
   EXPECT_EQ(NextKey(), 27);
-  EXPECT_FALSE(PlatformKeyQueued());
+  EXPECT_FALSE(HostKeyQueued());
 }
 
 TEST_F(Waits, RepliesNeverReachTheKeys) {
   Type("\x1b]4;1;rgb:aaaa/0000/0000\x1b\\\x1b[?62;22cq");
   EXPECT_EQ(NextKey(), 'q');
-  EXPECT_FALSE(PlatformKeyQueued());
+  EXPECT_FALSE(HostKeyQueued());
 }
 
 TEST_F(Waits, KeysTypedDuringAPauseWaitForTheirRead) {

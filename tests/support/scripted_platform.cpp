@@ -60,8 +60,6 @@ void PlatformWaitForKey() {
   if (Machine.Keys.empty()) std::longjmp(ExitJump, OutOfKeys);
 }
 
-bool PlatformKeyQueued() { return !Machine.Keys.empty() && Machine.Keys.front() != BreakKey; }
-
 uint8_t PlatformTakeKey() {
   int code = Machine.Keys.front();
   Machine.Keys.pop_front();
