@@ -8,9 +8,9 @@
 #include "appfile/application_file.h"
 #include "console/console.h"
 
-// Swedish numbers 031-390 06 00 to 06 99 are set aside for fiction, so an
-// applicant who dials this reaches no one.
-const char BoardNumber[] = "+46-31-3900623";
+// Sweden's telecom regulator keeps 070-174 06 05 to 070-174 06 99 for use in
+// fiction, so an applicant who dials this reaches no one.
+const char BoardNumber[] = "+46-70-1740623";
 
 namespace {
 

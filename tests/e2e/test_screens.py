@@ -133,7 +133,7 @@ def logo_picture(shown_name):
         picture.put(1, row + 1, text, colour_rows[row])
     line = "NOW UPLOAD THE FiLE " + shown_name + " TO"
     picture.put(29 - (len(shown_name) // 2), 21, line, "F" + "7" * 19 + "F" * len(shown_name) + "777")
-    picture.put(23, 22, "TAR ViNDAL +46-31-3900623 USR V.34!", "199333BBBB" + "F" * 15 + "BBBB33399" + "1")
+    picture.put(23, 22, "TAR ViNDAL +46-70-1740623 USR V.34!", "199333BBBB" + "F" * 15 + "BBBB33399" + "1")
     return picture
 
 

@@ -36,7 +36,7 @@ const char FirstLineStart[] = "NOW UPLOAD THE FiLE ";
 const char FirstLineEnd[] = " TO";
 
 // The advert at columns 23-57 of row 22, and each cell's colour in hex.
-const char AdvertText[] = "TAR ViNDAL +46-31-3900623 USR V.34!";
+const char AdvertText[] = "TAR ViNDAL +46-70-1740623 USR V.34!";
 const char AdvertColours[] = "199333BBBB" "FFFFFFFFFFFFFFF" "BBBB33399" "1";
 
 const int NoticeRow = 21;
