@@ -65,12 +65,12 @@ def ToLevel(value, bits):
     return round(value * 63 / ((1 << bits) - 1))
 
 
-def ParseOscColour(spec):
+def ParseOscColour(text):
     """'rgb:rr/gg/bb' (1 to 4 hex digits each) or '#rrggbb' as 0..63 levels."""
-    m = re.fullmatch(rb"rgb:([0-9a-fA-F]{1,4})/([0-9a-fA-F]{1,4})/([0-9a-fA-F]{1,4})", spec)
+    m = re.fullmatch(rb"rgb:([0-9a-fA-F]{1,4})/([0-9a-fA-F]{1,4})/([0-9a-fA-F]{1,4})", text)
     if m:
         return tuple(ToLevel(int(g, 16), 4 * len(g)) for g in m.groups())
-    m = re.fullmatch(rb"#([0-9a-fA-F]{2})([0-9a-fA-F]{2})([0-9a-fA-F]{2})", spec)
+    m = re.fullmatch(rb"#([0-9a-fA-F]{2})([0-9a-fA-F]{2})([0-9a-fA-F]{2})", text)
     if m:
         return tuple(ToLevel(int(g, 16), 8) for g in m.groups())
     return None
@@ -149,16 +149,16 @@ class Player:
     def _Osc(self, body, frame):
         if body.startswith(b"4;"):
             parts = body[2:].split(b";")
-            for n, spec in zip(parts[0::2], parts[1::2]):
+            for n, colour_text in zip(parts[0::2], parts[1::2]):
                 if not n.isdigit():
                     continue
                 index = int(n)
-                if spec == b"?":
+                if colour_text == b"?":
                     if self.kind.answers_palette and index in self.palette:
                         r, g, b = (v * 65535 // 63 for v in self.palette[index])
                         self._Answer(b"\x1b]4;%d;rgb:%04x/%04x/%04x" % (index, r, g, b) + ST)
                 else:
-                    colour = ParseOscColour(spec)
+                    colour = ParseOscColour(colour_text)
                     if colour is not None:
                         self.palette_sequences += 1
                         if self.palette.get(index) != colour:

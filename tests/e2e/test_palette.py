@@ -40,14 +40,14 @@ def to_16_bits(digits):
     return int(digits, 16) * 0xFFFF // ((1 << (4 * len(digits))) - 1)
 
 
-def parse_colour(spec):
-    m = re.fullmatch(rb"rgb:([0-9a-fA-F]{1,4})/([0-9a-fA-F]{1,4})/([0-9a-fA-F]{1,4})", spec)
+def parse_colour(text):
+    m = re.fullmatch(rb"rgb:([0-9a-fA-F]{1,4})/([0-9a-fA-F]{1,4})/([0-9a-fA-F]{1,4})", text)
     if m:
         return tuple(to_16_bits(g) for g in m.groups())
-    m = re.fullmatch(rb"#([0-9a-fA-F]{2})([0-9a-fA-F]{2})([0-9a-fA-F]{2})", spec)
+    m = re.fullmatch(rb"#([0-9a-fA-F]{2})([0-9a-fA-F]{2})([0-9a-fA-F]{2})", text)
     if m:
         return tuple(to_16_bits(g) for g in m.groups())
-    raise AssertionError("colour spec not understood: %r" % spec)
+    raise AssertionError("colour not understood: %r" % text)
 
 
 def as_16_bits(palette):
@@ -82,10 +82,10 @@ class PlayedTerminal:
                     self.colours = dict(self.initial)
             elif body.startswith(b"4;"):
                 fields = body[2:].split(b";")
-                for index, spec in zip(fields[0::2], fields[1::2]):
-                    if spec != b"?":
+                for index, colour_text in zip(fields[0::2], fields[1::2]):
+                    if colour_text != b"?":
                         self.sets += 1
-                        self.colours[int(index)] = parse_colour(spec)
+                        self.colours[int(index)] = parse_colour(colour_text)
             elif body == b"104":
                 self.colours = dict(self.initial)
             elif body.startswith(b"104;"):

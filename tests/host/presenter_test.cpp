@@ -55,7 +55,7 @@ struct TerminalModel {
   int Foreground = DefaultColour, Background = DefaultColour;
   bool CursorVisible = true;
   bool DefaultColourUsed = false;
-  std::map<int, std::string> Palette;  // OSC 4 index -> spec; "reset" after OSC 104
+  std::map<int, std::string> Palette;  // OSC 4 index -> its colour text; "reset" after OSC 104
   std::map<int, std::string> LinuxPalette;
   bool LinuxReset = false;
   int Frames = 0;
