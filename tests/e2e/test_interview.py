@@ -41,7 +41,9 @@ SYSOP_BOARD = [(BOARD_NAME, "Moon"), (BOARD_AFF, "Free"), (BOARD_PHONE, "469999"
 WHOLE_RUN = 60  # seconds: a run fades through black four times
 
 
-class Interview(unittest.TestCase):
+class InterviewSteps:
+    """Typing at the program as an applicant: start, answer, wait for fields."""
+
     def start(self, **options):
         app = Zorvapp(**options).start()
         self.addCleanup(app.stop)
@@ -74,6 +76,9 @@ class Interview(unittest.TestCase):
         for column in range(place[0], place[0] + length):
             cell = app.cell(column, place[1])
             self.assertTrue(is_white(cell.fg_rgb), "%d,%d is %r" % (column, place[1], cell))
+
+
+class Interview(InterviewSteps, unittest.TestCase):
 
     def test_whole_interview(self):
         app = self.start()
@@ -227,6 +232,42 @@ class Interview(unittest.TestCase):
         app = self.start(rows=24)
         self.to_reasons(app)
         self.answer(app, FIRST_REASON, "fits", (3, 18))
+
+
+class Door(InterviewSteps, unittest.TestCase):
+    """Run by a BBS as a door: plain pipes, no UTF-8 locale, so code page 437
+    bytes go both ways, as the caller's terminal speaks them."""
+
+    def start(self, **options):
+        return super().start(pipe=True, lang="C", **options)
+
+    def test_code_page_437_both_ways(self):
+        app = self.start()
+        self.assertIn(b"\xc9\xcd\xc4\xc4", bytes(app.raw))  # the form's corner, "╔═──"
+        self.assertNotIn("\u2554".encode(), bytes(app.raw))
+        app.send(b"\x92Z")
+        app.wait_for_text(HANDLE[0], HANDLE[1], "\u00c6Z")
+        app.send("\r")
+        self.at_field(app, APPLY_AS)
+        self.answer_all(app, BEFORE_SYSOP[1:], SYSOP)
+        self.answer(app, SYSOP, "n", BOARD1)
+        self.answer_all(app, BOARDS, FIRST_REASON)
+        app.send("\r")
+        self.at_field(app, FILE_NAME)
+        app.send(b"\x94l\r")
+        self.assertEqual(app.wait_exit(WHOLE_RUN), 0)
+        self.assertEqual(app.files(), ["\u00f6l.app"])
+        with open(app.workdir + "/\u00f6l.app", "rb") as f:
+            self.assertEqual(answer_after_label(f.read(), b"       HANDLE : "), b"\x92Z")
+
+    def test_callers_ctrl_c_is_a_break(self):
+        app = self.start()
+        app.send("Ze")
+        app.wait_for_text(HANDLE[0], HANDLE[1], "Ze")
+        app.send("\x03")
+        self.assertEqual(app.wait_exit(), 255)
+        self.assertEqual(app.text(15, 5, 2), "^C")
+        self.assertEqual(app.files(), [])
 
 
 def answer_after_label(scrambled, label):
