@@ -1,7 +1,9 @@
 // Console services over the platform's screen memory and BIOS cursor: the
 // cursor and the current attribute live here and the platform is told of
-// every cursor move. A Ctrl-Break is noticed at the next key read or console
-// write (ClearScreen, WriteText, NewLine). Calls platform.h, and palette.h to
+// every cursor move. A Ctrl-Break is noticed at the next key read or text
+// written (WriteText, NewLine); clearing the screen writes no text, so a break
+// after the file name is noticed at the notice's first write, over the logo.
+// Calls platform.h, and palette.h to
 // put the palette and cursor back before a break ends the program.
 #include "console/console.h"
 
@@ -88,7 +90,6 @@ void StartConsole() {
 }
 
 void ClearScreen() {
-  StopOnBreak();
   for (uint16_t offset = 0; offset < ScreenBytes; offset += 2) StoreCell(offset, ' ');
   PlaceCursor(1, 1);
 }

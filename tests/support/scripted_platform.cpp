@@ -64,6 +64,7 @@ uint8_t PlatformTakeKey() {
   int code = Machine.Keys.front();
   Machine.Keys.pop_front();
   ++Machine.KeysTaken;
+  if (Machine.KeysTaken == Machine.BreakAfterKeysTaken) Machine.Break = true;
   return static_cast<uint8_t>(code);
 }
 

@@ -29,6 +29,9 @@ struct ScriptedMachine {
   std::vector<char> ClockReads;  // 'D' for each date read, 'T' for each time read
   std::string StandardOutput;
   uint64_t KeysTaken = 0;
+  // A Ctrl-Break pressed once this many keys have been taken (0: never), for
+  // a break that comes while the program does not read keys.
+  uint64_t BreakAfterKeysTaken = 0;
 };
 
 extern ScriptedMachine Machine;

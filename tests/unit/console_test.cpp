@@ -184,11 +184,6 @@ void WriteAtTen() {
   WriteText("x");
 }
 
-void ClearAtTen() {
-  MoveCursor(10, 4);
-  ClearScreen();
-}
-
 void NewLineAtTen() {
   MoveCursor(10, 4);
   NewLine();
@@ -202,7 +197,7 @@ void ReadAtTen() {
 // A pending break stops the next write or key read before it does anything:
 // "^C" at the cursor, then a line end, exit code 255.
 TEST(Console, BreakStopsTheNextWriteOrKeyRead) {
-  void (*bodies[])() = {WriteAtTen, ClearAtTen, NewLineAtTen, ReadAtTen};
+  void (*bodies[])() = {WriteAtTen, NewLineAtTen, ReadAtTen};
   for (auto body : bodies) {
     FreshConsole();
     LetterRows();
@@ -218,6 +213,22 @@ TEST(Console, BreakStopsTheNextWriteOrKeyRead) {
     EXPECT_EQ(CursorRow(), 5);
     EXPECT_EQ(Machine.KeysTaken, 0u);
   }
+}
+
+void ClearThenWrite() {
+  ClearScreen();
+  MoveCursor(10, 4);
+  WriteText("x");
+}
+
+// Clearing the screen writes no text: the break waits for the next write.
+TEST(Console, BreakIsNotNoticedByClearingTheScreen) {
+  FreshConsole();
+  LetterRows();
+  Machine.Break = true;
+  EXPECT_EQ(RunUntilExit(ClearThenWrite), 255);
+  EXPECT_EQ(ScreenText(4, 9, 12), " ^C ");
+  EXPECT_EQ(ScreenChar(1, 1), ' ') << "the screen was cleared";
 }
 
 TEST(Console, BreakOnTheBottomRowScrollsForItsLineEnd) {

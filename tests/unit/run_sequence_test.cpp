@@ -310,4 +310,24 @@ TEST_F(Run, BreakEndsTheRunWith255AndNoFile) {
   EXPECT_TRUE(std::filesystem::is_empty(Directory));
 }
 
+// A break after the file name's Enter is noticed at the notice's first write:
+// the file is complete, the logo is up, "^C" stands where the notice begins.
+TEST_F(Run, BreakAfterTheFileNameStopsAtTheNotice) {
+  Interview v;
+  v.Stem = "zz";
+  std::vector<int> keys = Keys(v);
+  Machine.BreakAfterKeysTaken = keys.size();
+  ASSERT_EQ(RunWith(keys), 255);
+  EXPECT_TRUE(std::filesystem::is_regular_file(Directory / "zz.app"));
+  EXPECT_FALSE(std::filesystem::exists(Directory / "TEMP.$$$"));
+  EXPECT_EQ(ScreenText(21, 26, 28), "^C ");  // 29 - (6 div 2)
+  EXPECT_EQ(CursorColumn(), 1);
+  EXPECT_EQ(CursorRow(), 22);
+  for (int row = 1; row <= 20; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      ASSERT_EQ(ScreenChar(column, row), ImageChar(LogoImage, column, row)) << column << "," << row;
+    }
+  }
+}
+
 }  // namespace
