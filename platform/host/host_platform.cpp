@@ -34,6 +34,10 @@ KeyboardDecoder Decoder;
 std::deque<uint8_t> Keys;
 bool BreakTyped = false;
 bool InputEnded = false;
+// The input ended with no key left to read: the caller has hung up, and the
+// run ends at the next wait of any kind. Keys still queued at the end (a
+// whole interview piped in) are read first, through every pause and fade.
+bool EndedWithNothingQueued = false;
 
 enum class WaitFor { Key, Deadline, Replies };
 
@@ -59,6 +63,7 @@ void ReadInput() {
     KeyboardEnd(Decoder, output);
   }
   TakeDecoded(output);
+  if (got == 0) EndedWithNothingQueued = Keys.empty() && !BreakTyped;
 }
 
 void DecodeIdle() {
@@ -87,7 +92,9 @@ bool WaitOver(WaitFor what, uint64_t deadline) {
       if (!Keys.empty() || BreakTyped) return true;
       if (InputEnded) PlatformExit(HangUpExitCode);
       return false;
-    case WaitFor::Deadline: return PcNowMicroseconds() >= deadline;
+    case WaitFor::Deadline:
+      if (EndedWithNothingQueued) PlatformExit(HangUpExitCode);
+      return PcNowMicroseconds() >= deadline;
     case WaitFor::Replies:
       return !PresenterAwaitingReplies() || InputEnded || PcNowMicroseconds() >= deadline;
   }
@@ -154,6 +161,7 @@ void StartInput() {
   Keys.clear();
   BreakTyped = false;
   InputEnded = false;
+  EndedWithNothingQueued = false;
 }
 
 void AwaitPresenterReplies() {

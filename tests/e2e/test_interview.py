@@ -219,6 +219,14 @@ class Interview(InterviewSteps, unittest.TestCase):
         app.wait_exit()
         self.assertEqual(app.files(), [])
 
+    def test_hang_up_at_start_ends_the_run_before_the_form(self):
+        app = Zorvapp(pipe=True).start()
+        self.addCleanup(app.stop)
+        app.close_input()
+        self.assertEqual(app.wait_exit(), 129)
+        self.assertNotIn(b"ANDLE", bytes(app.raw))
+        self.assertEqual(app.files(), [])
+
     def test_interview_on_a_pipe(self):
         app = self.start(pipe=True)
         self.to_reasons(app)

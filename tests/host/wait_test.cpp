@@ -207,7 +207,13 @@ TEST(EndOfInputAndSignals, EndTheRunAtWaits) {
          PlatformWaitForKey();
        },
        HangUpExitCode},
-      {"the end of input leaves pauses alone", "", true,
+      {"input ended with nothing queued ends the run at a pause", "", true,
+       [] {
+         PlatformPause(5);
+         exit(ExitSeven);
+       },
+       HangUpExitCode},
+      {"input ended with keys queued leaves pauses alone", "k", true,
        [] {
          PlatformPause(5);
          PcSleepUntilMicroseconds(PcNowMicroseconds() + 1000);
