@@ -374,8 +374,18 @@ void DrawCells(std::string& out, int rows, bool utf8) {
   }
 }
 
+int CursorToShow(int rows) { return !PcCursorHidden() && PcCursorRow < rows && PcCursorColumn < Columns; }
+
+// A cursor that goes away goes before anything is drawn, so a terminal
+// without synchronized updates never shows it wandering over the frame.
+void HideCursorFirst(std::string& out, int rows) {
+  if (CursorToShow(rows) || CursorShown == 0) return;
+  out += "\x1b[?25l";
+  CursorShown = 0;
+}
+
 void PlaceCursor(std::string& out, int rows) {
-  int shown = !PcCursorHidden() && PcCursorRow < rows && PcCursorColumn < Columns;
+  int shown = CursorToShow(rows);
   if (shown) MoveTo(out, PcCursorColumn, PcCursorRow);
   if (CursorShown != shown) {
     out += shown ? "\x1b[?25h" : "\x1b[?25l";
@@ -490,6 +500,7 @@ std::string FrameBytes(const TerminalFacts& facts, bool resized) {
     return Synchronized(SmallNotice(facts));
   }
   std::string body;
+  HideCursorFirst(body, ShownRows(facts));
   if (!Cleared) {
     body += "\x1b[0m\x1b[2J";
     ForgetShownCells();

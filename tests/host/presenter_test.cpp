@@ -279,6 +279,17 @@ TEST(PresenterFrame, FirstFrameClearsAndDrawsEverything) {
   EXPECT_EQ(FrameBytes(facts, false), "");
 }
 
+// A cursor hidden for the frame goes before the drawing, here before the
+// first clear, as at the start of a run.
+TEST(PresenterFrame, AHiddenCursorGoesBeforeTheDrawing) {
+  TerminalFacts facts = Facts();
+  Settle(facts, {"\x1b[?62c"});
+  HideTheCursor();
+  std::string frame = FrameBytes(facts, false);
+  EXPECT_EQ(frame.substr(0, SyncOn.size() + 14), SyncOn + "\x1b[?25l\x1b[0m\x1b[2J");
+  EXPECT_EQ(frame.find("\x1b[?25l", SyncOn.size() + 1), std::string::npos);
+}
+
 // PC colours are in CGA order, SGR indices in ANSI order.
 TEST(PresenterFrame, ColoursMapFromCgaToAnsiOrder) {
   struct Case {
