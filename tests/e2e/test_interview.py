@@ -72,6 +72,29 @@ class InterviewSteps:
         self.answer(app, SYSOP, "n", BOARD1)
         self.answer_all(app, BOARDS, FIRST_REASON)
 
+    def interview_with_handle(self, app, typed, shown, stem_typed):
+        """A whole interview whose handle is typed as the given bytes; the
+        file name as stem_typed. Returns the exit code."""
+        app.send(typed)
+        app.wait_for_text(HANDLE[0], HANDLE[1], shown)
+        app.send("\r")
+        self.at_field(app, APPLY_AS)
+        self.answer_all(app, BEFORE_SYSOP[1:], SYSOP)
+        self.answer(app, SYSOP, "n", BOARD1)
+        self.answer_all(app, BOARDS, FIRST_REASON)
+        app.send("\r")
+        self.at_field(app, FILE_NAME)
+        app.send(stem_typed + b"\r")
+        return app.wait_exit(WHOLE_RUN)
+
+    def break_in_the_handle(self, app):
+        app.send("Ze")
+        app.wait_for_text(HANDLE[0], HANDLE[1], "Ze")
+        app.send("\x03")
+        self.assertEqual(app.wait_exit(), 255)
+        self.assertEqual(app.text(15, 5, 2), "^C")
+        self.assertEqual(app.files(), [])
+
     def assert_white(self, app, place, length):
         for column in range(place[0], place[0] + length):
             cell = app.cell(column, place[1])
@@ -177,27 +200,13 @@ class Interview(InterviewSteps, unittest.TestCase):
 
     def test_ae_typed_as_utf8_is_stored_as_146(self):
         app = self.start()
-        app.send(b"\xc3\x86Z")
-        app.wait_for_text(HANDLE[0], HANDLE[1], "\u00c6Z")
-        app.send("\r")
-        self.at_field(app, APPLY_AS)
-        self.answer_all(app, BEFORE_SYSOP[1:], SYSOP)
-        self.answer(app, SYSOP, "n", BOARD1)
-        self.answer_all(app, BOARDS, FIRST_REASON)
-        app.send("\r")
-        self.at_field(app, FILE_NAME)
-        app.send("ae\r")
-        self.assertEqual(app.wait_exit(WHOLE_RUN), 0)
+        self.assertEqual(self.interview_with_handle(app, b"\xc3\x86Z", "\u00c6Z", b"ae"), 0)
         with open(app.workdir + "/ae.app", "rb") as f:
             self.assertEqual(answer_after_label(f.read(), b"       HANDLE : "), b"\x92Z")
 
     def test_ctrl_c_ends_with_255_and_restores_the_terminal(self):
         app = self.start()
-        app.send("Ze")
-        app.wait_for_text(HANDLE[0], HANDLE[1], "Ze")
-        app.send("\x03")
-        self.assertEqual(app.wait_exit(), 255)
-        self.assertEqual(app.text(15, 5, 2), "^C")
+        self.break_in_the_handle(app)
         self.assertEqual(app.cursor()[0], 1)
         self.assertFalse(app.cursor_hidden())
         self.assertEqual(app.tty_mode(), app.mode_before)
@@ -253,29 +262,13 @@ class Door(InterviewSteps, unittest.TestCase):
         app = self.start()
         self.assertIn(b"\xc9\xcd\xc4\xc4", bytes(app.raw))  # the form's corner, "╔═──"
         self.assertNotIn("\u2554".encode(), bytes(app.raw))
-        app.send(b"\x92Z")
-        app.wait_for_text(HANDLE[0], HANDLE[1], "\u00c6Z")
-        app.send("\r")
-        self.at_field(app, APPLY_AS)
-        self.answer_all(app, BEFORE_SYSOP[1:], SYSOP)
-        self.answer(app, SYSOP, "n", BOARD1)
-        self.answer_all(app, BOARDS, FIRST_REASON)
-        app.send("\r")
-        self.at_field(app, FILE_NAME)
-        app.send(b"\x94l\r")
-        self.assertEqual(app.wait_exit(WHOLE_RUN), 0)
+        self.assertEqual(self.interview_with_handle(app, b"\x92Z", "\u00c6Z", b"\x94l"), 0)
         self.assertEqual(app.files(), ["\u00f6l.app"])
         with open(app.workdir + "/\u00f6l.app", "rb") as f:
             self.assertEqual(answer_after_label(f.read(), b"       HANDLE : "), b"\x92Z")
 
     def test_callers_ctrl_c_is_a_break(self):
-        app = self.start()
-        app.send("Ze")
-        app.wait_for_text(HANDLE[0], HANDLE[1], "Ze")
-        app.send("\x03")
-        self.assertEqual(app.wait_exit(), 255)
-        self.assertEqual(app.text(15, 5, 2), "^C")
-        self.assertEqual(app.files(), [])
+        self.break_in_the_handle(self.start())
 
 
 def answer_after_label(scrambled, label):
