@@ -233,7 +233,7 @@ class Interview(InterviewSteps, unittest.TestCase):
         self.addCleanup(app.stop)
         app.close_input()
         self.assertEqual(app.wait_exit(), 129)
-        self.assertNotIn(b"ANDLE", bytes(app.raw))
+        self.assertFalse(b"ANDLE" in bytes(app.raw), "the form was drawn after the hang-up")
         self.assertEqual(app.files(), [])
 
     def test_interview_on_a_pipe(self):
