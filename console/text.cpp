@@ -36,3 +36,7 @@ bool TextEquals(const Text& text, const char* literal) {
   }
   return i == text.Length;
 }
+
+uint8_t UpperCase(uint8_t code) {
+  return code >= 'a' && code <= 'z' ? static_cast<uint8_t>(code - 'a' + 'A') : code;
+}

@@ -22,4 +22,8 @@ void TextAppendLiteral(Text& text, const char* literal);
 bool TextContains(const Text& text, uint8_t code);
 bool TextEquals(const Text& text, const char* literal);
 
+// The upper-case form of a letter a-z; every other code, the code page 437
+// letters such as "\x86" (å) included, stays as it is.
+uint8_t UpperCase(uint8_t code);
+
 #endif

@@ -37,9 +37,7 @@ void AskField(const FieldSpec& row) {
 
 // Only a to z change, so "y" becomes "Y" and anything else stays as it is.
 void UpperCaseFirst(Text& text) {
-  if (text.Length > 0 && text.Chars[0] >= 'a' && text.Chars[0] <= 'z') {
-    text.Chars[0] = static_cast<uint8_t>(text.Chars[0] - 'a' + 'A');
-  }
+  if (text.Length > 0) text.Chars[0] = UpperCase(text.Chars[0]);
 }
 
 void AskLabelledRows() {

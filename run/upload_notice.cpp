@@ -34,8 +34,7 @@ const uint8_t AdvertColumn = 23;
 // Only a-z change: the Swedish letters and everything else stay as typed.
 void UpperCaseFileName() {
   for (uint8_t i = 0; i < ApplicationFileName.Length; ++i) {
-    uint8_t code = ApplicationFileName.Chars[i];
-    if (code >= 'a' && code <= 'z') ApplicationFileName.Chars[i] = static_cast<uint8_t>(code - 'a' + 'A');
+    ApplicationFileName.Chars[i] = UpperCase(ApplicationFileName.Chars[i]);
   }
 }
 

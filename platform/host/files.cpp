@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "platform/host/cp437.h"
 #include "platform/platform.h"
 
 namespace {
@@ -22,20 +23,12 @@ uint8_t ErrorCode() {
   return static_cast<uint8_t>(errno);
 }
 
-// The six letters of the file-name set above 127; every other byte of a name
-// is ASCII.
+// Bytes above 127 (in a stem only the letters å ä ö Å Ä Ö) become their
+// UTF-8 form; ASCII stays as it is.
 std::string HostName(const char* name) {
   std::string host;
   for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c != 0; ++c) {
-    switch (*c) {
-      case 0x86: host += "\xC3\xA5"; break;  // å
-      case 0x84: host += "\xC3\xA4"; break;  // ä
-      case 0x94: host += "\xC3\xB6"; break;  // ö
-      case 0x8F: host += "\xC3\x85"; break;  // Å
-      case 0x8E: host += "\xC3\x84"; break;  // Ä
-      case 0x99: host += "\xC3\x96"; break;  // Ö
-      default: host += static_cast<char>(*c); break;
-    }
+    host += *c < 0x80 ? std::string(1, static_cast<char>(*c)) : Cp437ToUtf8(*c);
   }
   return host;
 }
