@@ -46,6 +46,11 @@ uint8_t PlatformTakeKey();
 // Ctrl-Break: true once the user has asked to break; stays true.
 bool PlatformBreakPending();
 
+// The applicant's last answer, the file stem, is in. A machine that can stop
+// the run from outside (a hang-up, a signal) holds such stops from here until
+// the application file is made, so a finished application is never lost.
+void PlatformAnswersComplete();
+
 // Speaker, timer and clock.
 void PlatformStartTone(uint16_t hertz);
 void PlatformStopTone();

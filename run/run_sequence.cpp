@@ -89,6 +89,7 @@ void FileNamePhase() {
     MoveCursor(FileNameRow.X, FileNameRow.Y);
     EditField(FileNameRow.Limit, *FileNameRow.AllowedSet);
   } while (EditBuffer.Length == 0);
+  PlatformAnswersComplete();
   HideCursor();
   FadeOut();
 }

@@ -38,6 +38,8 @@ bool InputEnded = false;
 // run ends at the next wait of any kind. Keys still queued at the end (a
 // whole interview piped in) are read first, through every pause and fade.
 bool EndedWithNothingQueued = false;
+// The stem is in: stops from outside wait until the application file exists.
+bool AnswersComplete = false;
 
 enum class WaitFor { Key, Deadline, Replies };
 
@@ -162,6 +164,7 @@ void StartInput() {
   BreakTyped = false;
   InputEnded = false;
   EndedWithNothingQueued = false;
+  AnswersComplete = false;
 }
 
 void AwaitPresenterReplies() {
@@ -194,6 +197,8 @@ uint8_t PlatformTakeKey() {
 }
 
 bool PlatformBreakPending() { return BreakTyped || InterruptSignalled(); }
+
+void PlatformAnswersComplete() { AnswersComplete = true; }
 
 // The terminal's bell is the tone, sent after the frame it belongs to; the
 // editor's Pause keeps its length.

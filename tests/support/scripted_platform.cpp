@@ -70,6 +70,8 @@ uint8_t PlatformTakeKey() {
 
 bool PlatformBreakPending() { return Machine.Break; }
 
+void PlatformAnswersComplete() {}
+
 void PlatformStartTone(uint16_t hertz) { Machine.Tones.push_back({hertz, Machine.NowMicroseconds, 0}); }
 
 void PlatformStopTone() {
