@@ -18,7 +18,10 @@ run: build
 deps:
 	@tools/install-test-deps
 
-test: deps build
+# The tests are configured only here: a plain build needs no GoogleTest.
+test: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
+	@cmake --build $(BUILD) -j4
 	@cd $(BUILD) && ctest --output-on-failure -j4
 
 bench: build
