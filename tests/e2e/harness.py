@@ -5,9 +5,14 @@ The binary's path comes from the environment variable ZORVAPP (ctest sets
 it). Each run gets a fresh temporary working directory, TERM=xterm-256color
 and LANG=C.UTF-8 unless the test asks otherwise. A background thread reads
 the output, keeps every chunk with its arrival time, feeds the screen, and
-answers the terminal queries that pyte cannot: the DA1 request "ESC [ c" as
-a plain VT100 ("ESC [ ? 1 ; 2 c"), and, when a palette is given, OSC 4
-colour queries from that palette.
+plays the terminal where pyte cannot: it answers the DA1 request "ESC [ c"
+and, where the terminal model does, OSC 4 colour queries; it keeps the
+terminal's 16 colours as the OSC 4 sets and OSC 104 resets leave them (or
+not, for a terminal that ignores them); and it counts the times the screen
+scrolled. The models (TERMINALS) are terminals as users meet them: a plain
+VT100, xterm, Konsole (answers palette queries, ignores palette changes)
+and the CTerm of BBS clients such as SyncTERM (answers DA1 with "CTerm",
+answers no palette query, wraps as soon as the last column is written).
 
     with Zorvapp() as app:
         app.wait_for_cursor(13, 5)
@@ -40,8 +45,10 @@ DEFAULT_TIMEOUT = 10.0
 
 DA1_REQUEST = re.compile(rb"\x1b\[0?c")
 DA1_ANSWER = b"\x1b[?1;2c"
-# OSC 4 with one or more "index;colour" pairs, ended by BEL or ST.
+# OSC 4 with one or more "index;colour" pairs, or OSC 104 with its indexes,
+# ended by BEL or ST.
 OSC4_QUERY = re.compile(rb"\x1b\]4;([^\x07\x1b]*)(\x07|\x1b\\)")
+OSC104_RESET = re.compile(rb"\x1b\]104(;[^\x07\x1b]*)?(?:\x07|\x1b\\)")
 ANY_OSC = re.compile(rb"\x1b\][^\x07\x1b]*(?:\x07|\x1b\\)")
 
 # xterm's colours for the 16 ANSI names, as pyte names them; a bold name is
@@ -55,15 +62,98 @@ XTERM_16 = [
 ]
 
 
-def colour_rgb(name, bold=False, foreground=True):
-    """(r, g, b) 0-255 of a pyte colour, or None for the terminal's default."""
+# The PC's own 16 colours (the standard VGA palette), in ANSI order: what a
+# BBS client shows before anything changes them.
+PC_16 = [
+    (0x00, 0x00, 0x00), (0xAA, 0x00, 0x00), (0x00, 0xAA, 0x00), (0xAA, 0x55, 0x00),
+    (0x00, 0x00, 0xAA), (0xAA, 0x00, 0xAA), (0x00, 0xAA, 0xAA), (0xAA, 0xAA, 0xAA),
+    (0x55, 0x55, 0x55), (0xFF, 0x55, 0x55), (0x55, 0xFF, 0x55), (0xFF, 0xFF, 0x55),
+    (0x55, 0x55, 0xFF), (0xFF, 0x55, 0xFF), (0x55, 0xFF, 0xFF), (0xFF, 0xFF, 0xFF),
+]
+
+CTERM_DA1 = b"\x1b[=67;84;101;114;109;1;262c"
+
+
+class TerminalModel:
+    """What a played terminal does, each trait seen in a real one.
+
+    da1: its answer to "ESC [ c" (None: it gives none).
+    palette: its 16 colours at start, (r, g, b) 0-255, in ANSI order.
+    answers_palette: it answers OSC 4 queries from its colours.
+    takes_palette: OSC 4 sets and OSC 104 resets change its colours.
+    wraps_at_once: the cursor goes to the next line as soon as the last
+        column is written, not at the next character.
+    env: what it puts in the environment.
+    """
+
+    def __init__(self, da1=DA1_ANSWER, palette=XTERM_16, answers_palette=False, takes_palette=True,
+                 wraps_at_once=False, env=None):
+        self.da1 = da1
+        self.palette = list(palette)
+        self.answers_palette = answers_palette
+        self.takes_palette = takes_palette
+        self.wraps_at_once = wraps_at_once
+        self.env = env or {}
+
+
+TERMINALS = {
+    "vt100": TerminalModel(),
+    "xterm": TerminalModel(da1=b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", answers_palette=True),
+    "konsole": TerminalModel(da1=b"\x1b[?62;c", answers_palette=True, takes_palette=False,
+                             env={"COLORTERM": "truecolor"}),
+    "konsole-no-colorterm": TerminalModel(da1=b"\x1b[?62;c", answers_palette=True, takes_palette=False),
+    "cterm": TerminalModel(da1=CTERM_DA1, palette=PC_16, wraps_at_once=True),
+}
+
+
+def parse_colour(text):
+    """An OSC colour text (rgb:R/G/B of 1 to 4 hex digits, or #rrggbb) as
+    (r, g, b) 0-255, or None."""
+    m = re.fullmatch(rb"rgb:([0-9a-fA-F]{1,4})/([0-9a-fA-F]{1,4})/([0-9a-fA-F]{1,4})", text)
+    if m:
+        return tuple(round(int(g, 16) * 255 / ((1 << (4 * len(g))) - 1)) for g in m.groups())
+    m = re.fullmatch(rb"#([0-9a-fA-F]{2})([0-9a-fA-F]{2})([0-9a-fA-F]{2})", text)
+    if m:
+        return tuple(int(g, 16) for g in m.groups())
+    return None
+
+
+class PlayedScreen(pyte.Screen):
+    """A pyte screen that counts its scrolls and, for a terminal that wraps
+    at once, moves to the next line as soon as the last column is written."""
+
+    def __init__(self, columns, lines, wraps_at_once=False):
+        super().__init__(columns, lines)
+        self.wraps_at_once = wraps_at_once
+        self.scrolls = 0
+
+    def index(self):
+        bottom = self.margins.bottom if self.margins else self.lines - 1
+        if self.cursor.y == bottom:
+            self.scrolls += 1
+        super().index()
+
+    def draw(self, data):
+        if not self.wraps_at_once:
+            super().draw(data)
+            return
+        for char in data:
+            super().draw(char)
+            if self.cursor.x >= self.columns and pyte.modes.DECAWM in self.mode:
+                self.carriage_return()
+                self.linefeed()
+
+
+def colour_rgb(name, bold=False, foreground=True, palette=XTERM_16):
+    """(r, g, b) 0-255 of a pyte colour through the terminal's 16 colours,
+    or None for the terminal's default."""
     if name == "default":
         return None
     if name in ANSI_NAMES:
         index = ANSI_NAMES.index(name)
         if bold and foreground:
             index += 8
-        return XTERM_16[index]
+        return palette[index]
     return (int(name[0:2], 16), int(name[2:4], 16), int(name[4:6], 16))
 
 
@@ -74,14 +164,14 @@ def is_white(rgb):
 class Cell:
     """One screen cell as the terminal shows it."""
 
-    def __init__(self, char):
+    def __init__(self, char, palette=XTERM_16):
         self.char = char.data
         self.fg = char.fg
         self.bg = char.bg
         self.bold = char.bold
         self.reverse = char.reverse
-        fg = colour_rgb(char.fg, char.bold, True)
-        bg = colour_rgb(char.bg, False, False)
+        fg = colour_rgb(char.fg, char.bold, True, palette)
+        bg = colour_rgb(char.bg, False, False, palette)
         self.fg_rgb, self.bg_rgb = (bg, fg) if char.reverse else (fg, bg)
 
     def __repr__(self):
@@ -104,27 +194,31 @@ class Zorvapp:
     pipe: run on plain pipes instead of a pseudo-terminal (a door's stream).
     lang, term: LANG and TERM; None leaves the variable out.
     env: more variables, or None values to remove some.
-    answer_da1: answer "ESC [ c" as a VT100 would.
-    palette: a list of (r, g, b) 0-255 for OSC 4 queries; None leaves them
-        unanswered, as pyte would.
+    terminal: the name of the terminal model in TERMINALS ("vt100" unless
+        a palette is given, then "xterm").
+    answer_da1: answer "ESC [ c" as the model would.
+    palette: a list of (r, g, b) 0-255: the terminal's colours, which it
+        reports to OSC 4 queries.
     charset: how the screen decodes the output; defaults to UTF-8 unless
         LANG names another charset, then code page 437.
     """
 
     def __init__(self, columns=80, rows=25, pipe=False, lang="C.UTF-8", term="xterm-256color", env=None,
-                 answer_da1=True, palette=None, charset=None, workdir=None):
+                 terminal=None, answer_da1=True, palette=None, charset=None, workdir=None):
         self.columns = columns
         self.rows = rows
         self.pipe = pipe
-        self.answer_da1 = answer_da1
-        self.palette = palette
+        self.model = TERMINALS[terminal or ("vt100" if palette is None else "xterm")]
+        self.answer_da1 = answer_da1 and self.model.da1 is not None
+        self.palette = list(palette or self.model.palette)
+        self.colours = list(self.palette)  # the terminal's colours now
         self.own_workdir = workdir is None
         self.workdir = workdir or tempfile.mkdtemp(prefix="zorvapp-e2e-")
         if charset is None:
             charset = "utf-8" if lang is None or "UTF-8" in lang.upper() or "UTF8" in lang.upper() else "cp437"
         self.charset = charset
-        self.environment = self._environment(lang, term, env)
-        self.screen = pyte.Screen(columns, rows)
+        self.environment = self._environment(lang, term, dict(self.model.env, **(env or {})))
+        self.screen = PlayedScreen(columns, rows, self.model.wraps_at_once)
         self.stream = pyte.Stream(self.screen)
         self.decoder = codecs.getincrementaldecoder(charset)("replace")
         self.chunks = []  # (monotonic time, bytes)
@@ -256,32 +350,51 @@ class Zorvapp:
     def _answer_queries(self):
         window = bytes(self.raw[self.scan_from:])
         end = 0
-        for match in sorted(list(DA1_REQUEST.finditer(window)) + list(OSC4_QUERY.finditer(window)),
-                            key=lambda m: m.start()):
+        found = (list(DA1_REQUEST.finditer(window)) + list(OSC4_QUERY.finditer(window))
+                 + list(OSC104_RESET.finditer(window)))
+        for match in sorted(found, key=lambda m: m.start()):
             if match.start() < end:
+                continue
+            end = match.end()
+            if match.re is OSC104_RESET:
+                self._reset_colours(match.group(1))
                 continue
             reply = self._reply(match)
             if reply:
                 self.replies.append(reply)
                 self._write(reply)
-            end = match.end()
-        # Keep a tail so that a query split across reads is still found.
+        # Keep a tail so that a sequence split across reads is still found;
+        # never scan a taken sequence twice.
         self.scan_from = max(self.scan_from + end, len(self.raw) - 4096)
 
     def _reply(self, match):
         if match.re is DA1_REQUEST:
-            return DA1_ANSWER if self.answer_da1 else b""
-        if self.palette is None:
-            return b""
+            return self.model.da1 if self.answer_da1 else b""
         terminator = match.group(2)
         fields = match.group(1).split(b";")
         reply = b""
         for index, colour in zip(fields[0::2], fields[1::2]):
-            if colour != b"?" or not index.isdigit() or int(index) >= len(self.palette):
+            if not index.isdigit() or int(index) >= len(self.palette):
                 continue
-            r, g, b = self.palette[int(index)]
-            reply += b"\x1b]4;%s;rgb:%02x%02x/%02x%02x/%02x%02x%s" % (index, r, r, g, g, b, b, terminator)
+            if colour != b"?":
+                self._set_colour(int(index), colour)
+            elif self.model.answers_palette:
+                r, g, b = self.colours[int(index)]
+                reply += b"\x1b]4;%s;rgb:%02x%02x/%02x%02x/%02x%02x%s" % (index, r, r, g, g, b, b, terminator)
         return reply
+
+    def _set_colour(self, index, text):
+        rgb = parse_colour(text)
+        if rgb is not None and self.model.takes_palette:
+            self.colours[index] = rgb
+
+    def _reset_colours(self, indexes):
+        if not self.model.takes_palette:
+            return
+        listed = [int(i) for i in indexes[1:].split(b";") if i.isdigit()] if indexes else range(16)
+        for index in listed:
+            if index < len(self.palette):
+                self.colours[index] = self.palette[index]
 
     def output_bytes(self, since=0):
         """The raw output from byte offset `since` on."""
@@ -328,8 +441,24 @@ class Zorvapp:
     # The screen.
 
     def cell(self, column, row):
+        """The cell as the terminal shows it, through its colours now."""
         with self.lock:
-            return Cell(self.screen.buffer[row - 1][column - 1])
+            return Cell(self.screen.buffer[row - 1][column - 1], self.colours)
+
+    def colours_now(self):
+        """The terminal's 16 colours as the output has left them."""
+        with self.lock:
+            return list(self.colours)
+
+    def scrolls(self):
+        """How often the screen has scrolled."""
+        with self.lock:
+            return self.screen.scrolls
+
+    def wraps(self):
+        """Whether auto-wrap is on."""
+        with self.lock:
+            return pyte.modes.DECAWM in self.screen.mode
 
     def char(self, column, row):
         return self.cell(column, row).char
