@@ -25,7 +25,7 @@ test: deps
 	@cd $(BUILD) && ctest --output-on-failure -j4
 
 bench: build
-	@/usr/bin/python3 bench/run_bench.py $(BUILD)
+	@cmake --build $(BUILD) --target bench
 
 clean:
 	rm -rf $(BUILD)

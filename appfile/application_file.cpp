@@ -11,10 +11,12 @@ Text ApplicationFileName;
 TextFile WorkFile;
 TextFile ApplicationFile;
 
+namespace {
+
 // The names as the platform takes them: zero-terminated. A stem holds at
 // most 8 characters, so the application file's name at most 12.
-static const char WorkFileName[] = "TEMP.$$$";
-static char ApplicationFileNameZ[TextCapacity + 1];
+const char WorkFileName[] = "TEMP.$$$";
+char ApplicationFileNameZ[TextCapacity + 1];
 
 // Where each check stands in a report: segment 0002 holds the file phase's.
 const CheckLocation WorkFileCreated = 0x00020010;
@@ -27,7 +29,7 @@ const CheckLocation WorkFileClosed = 0x00020070;
 const CheckLocation ApplicationFileClosed = 0x00020080;
 const CheckLocation WorkFileDeleted = 0x00020090;
 
-static void SetApplicationFileName() {
+void SetApplicationFileName() {
   TextCopy(ApplicationFileName, EditBuffer);
   TextAppendLiteral(ApplicationFileName, ".app");
   for (uint8_t i = 0; i < ApplicationFileName.Length; ++i) {
@@ -36,7 +38,7 @@ static void SetApplicationFileName() {
   ApplicationFileNameZ[ApplicationFileName.Length] = 0;
 }
 
-static void CopyScrambled() {
+void CopyScrambled() {
   for (;;) {
     bool atEnd = TextFileAtEnd(WorkFile);
     CheckFileResult(WorkFileEndTested);
@@ -47,6 +49,8 @@ static void CopyScrambled() {
     CheckFileResult(ApplicationFileByteWritten);
   }
 }
+
+}  // namespace
 
 void MakeApplicationFile() {
   SetApplicationFileName();

@@ -5,6 +5,8 @@
 #include "console/console.h"
 #include "run/form_definition.h"
 
+namespace {
+
 // Where each check stands in a report: segment 0001 holds the text's checks;
 // a labelled line or reason line adds its number to its base.
 const CheckLocation HeaderTextChecked = 0x00010010;
@@ -22,7 +24,7 @@ const CheckLocation ReasonLineChecked = 0x00010200;
 const uint8_t RuleLength = 80;
 const uint8_t RuleChar = 0xC4;
 
-static void AppendDecimal(Text& text, uint16_t n) {
+void AppendDecimal(Text& text, uint16_t n) {
   char digits[5];
   uint8_t count = 0;
   do {
@@ -32,21 +34,13 @@ static void AppendDecimal(Text& text, uint16_t n) {
   while (count > 0) TextAppendChar(text, static_cast<uint8_t>(digits[--count]));
 }
 
-Text TwoDigits(uint16_t n) {
-  Text text;
-  TextClear(text);
-  if (n < 10) TextAppendChar(text, '0');
-  AppendDecimal(text, n);
-  return text;
-}
-
-static void AppendTwoDigits(Text& text, uint16_t n) {
+void AppendTwoDigits(Text& text, uint16_t n) {
   Text digits = TwoDigits(n);
   for (uint8_t i = 0; i < digits.Length; ++i) TextAppendChar(text, digits.Chars[i]);
 }
 
 // "YYYY-MM-DD at HH:MM]", the clock read once with the date first.
-static void BuildStamp(Text& stamp) {
+void BuildStamp(Text& stamp) {
   uint16_t year, month, day, hour, minute;
   ReadDate(&year, &month, &day);
   ReadTime(&hour, &minute);
@@ -63,7 +57,7 @@ static void BuildStamp(Text& stamp) {
   TextAppendChar(stamp, ']');
 }
 
-static void WriteHeader(TextFile& file) {
+void WriteHeader(TextFile& file) {
   TextFileWriteLiteral(file, " \x92" "QVZ\x92" " ZORViK APPLiCATiON FORM [");
   CheckFileResult(HeaderTextChecked);
   Text stamp;
@@ -74,7 +68,7 @@ static void WriteHeader(TextFile& file) {
   CheckFileResult(HeaderEndChecked);
 }
 
-static void WriteRule(TextFile& file, CheckLocation charChecked, CheckLocation endChecked) {
+void WriteRule(TextFile& file, CheckLocation charChecked, CheckLocation endChecked) {
   for (uint8_t i = 0; i < RuleLength; ++i) {
     TextFileWriteByte(file, RuleChar);
     CheckFileResult(charChecked);
@@ -85,11 +79,11 @@ static void WriteRule(TextFile& file, CheckLocation charChecked, CheckLocation e
 
 // The three board lines stand only when Sysop is exactly "Y"; each is tested
 // by itself.
-static bool LineWritten(const FieldSpec& row) {
+bool LineWritten(const FieldSpec& row) {
   return row.Group != GroupSysopsOnly || TextEquals(ApplicationForm.Sysop, "Y");
 }
 
-static void WriteLabelledLines(TextFile& file) {
+void WriteLabelledLines(TextFile& file) {
   for (uint8_t i = 0; i < LabelledRowCount; ++i) {
     const FieldSpec& row = FormRows[i];
     if (!LineWritten(row)) continue;
@@ -100,7 +94,7 @@ static void WriteLabelledLines(TextFile& file) {
   }
 }
 
-static void WriteReasons(TextFile& file) {
+void WriteReasons(TextFile& file) {
   TextFileWriteLiteral(file, " REASONS TO ACCEPT ME..");
   TextFileWriteLineEnd(file);
   CheckFileResult(HeadingChecked);
@@ -110,6 +104,16 @@ static void WriteReasons(TextFile& file) {
     TextFileWriteLineEnd(file);
     CheckFileResult(ReasonLineChecked + i);
   }
+}
+
+}  // namespace
+
+Text TwoDigits(uint16_t n) {
+  Text text;
+  TextClear(text);
+  if (n < 10) TextAppendChar(text, '0');
+  AppendDecimal(text, n);
+  return text;
 }
 
 void WriteApplicationText(TextFile& file) {

@@ -4,28 +4,32 @@
 #include "console/palette.h"
 #include "platform/platform.h"
 
-uint8_t FileErrorCode;
+namespace {
 
-void CheckFileResult(CheckLocation location) {
-  if (FileErrorCode != 0) RuntimeErrorStop(FileErrorCode, location);
-}
-
-static char* PutDecimalDigits(char* out, uint8_t code) {
+char* PutDecimalDigits(char* out, uint8_t code) {
   out[0] = static_cast<char>('0' + code / 100);
   out[1] = static_cast<char>('0' + code / 10 % 10);
   out[2] = static_cast<char>('0' + code % 10);
   return out + 3;
 }
 
-static char* PutHexDigits(char* out, uint16_t value) {
+char* PutHexDigits(char* out, uint16_t value) {
   const char* digits = "0123456789ABCDEF";
   for (int shift = 12; shift >= 0; shift -= 4) *out++ = digits[(value >> shift) & 0xF];
   return out;
 }
 
-static char* PutLiteral(char* out, const char* literal) {
+char* PutLiteral(char* out, const char* literal) {
   while (*literal != 0) *out++ = *literal++;
   return out;
+}
+
+}  // namespace
+
+uint8_t FileErrorCode;
+
+void CheckFileResult(CheckLocation location) {
+  if (FileErrorCode != 0) RuntimeErrorStop(FileErrorCode, location);
 }
 
 // The stop happens with the display faded to black and the cursor hidden;

@@ -4,7 +4,30 @@
 #include "appfile/runtime_error.h"
 #include "platform/platform.h"
 
+namespace {
+
 const uint8_t EndOfFileMark = 26;
+
+// Hands the buffered bytes to the platform; a write that stores fewer bytes
+// than it was given is a full disk.
+void WriteOutBuffer(TextFile& file) {
+  uint16_t written = 0;
+  FileErrorCode = PlatformWriteFile(file.Handle, file.Buffer, file.Position, &written);
+  if (FileErrorCode == 0 && written < file.Position) FileErrorCode = ShortWriteCode;
+  file.Position = 0;
+}
+
+// True when a byte is waiting in the buffer, refilling it when it is empty.
+bool ByteWaiting(TextFile& file) {
+  if (file.Position < file.Count) return true;
+  uint16_t got = 0;
+  FileErrorCode = PlatformReadFile(file.Handle, file.Buffer, TextFileBufferSize, &got);
+  file.Position = 0;
+  file.Count = FileErrorCode == 0 ? got : 0;
+  return file.Count > 0;
+}
+
+}  // namespace
 
 void TextFileAssign(TextFile& file, const char* name) {
   file.Name = name;
@@ -18,15 +41,6 @@ void TextFileCreate(TextFile& file) {
   FileErrorCode = PlatformCreateFile(file.Name, &file.Handle);
   if (FileErrorCode != 0) return;
   file.Mode = TextFileWriting;
-  file.Position = 0;
-}
-
-// Hands the buffered bytes to the platform; a write that stores fewer bytes
-// than it was given is a full disk.
-static void WriteOutBuffer(TextFile& file) {
-  uint16_t written = 0;
-  FileErrorCode = PlatformWriteFile(file.Handle, file.Buffer, file.Position, &written);
-  if (FileErrorCode == 0 && written < file.Position) FileErrorCode = ShortWriteCode;
   file.Position = 0;
 }
 
@@ -71,16 +85,6 @@ void TextFileWriteLiteral(TextFile& file, const char* literal) {
 void TextFileWriteLineEnd(TextFile& file) {
   TextFileWriteByte(file, 13);
   TextFileWriteByte(file, 10);
-}
-
-// True when a byte is waiting in the buffer, refilling it when it is empty.
-static bool ByteWaiting(TextFile& file) {
-  if (file.Position < file.Count) return true;
-  uint16_t got = 0;
-  FileErrorCode = PlatformReadFile(file.Handle, file.Buffer, TextFileBufferSize, &got);
-  file.Position = 0;
-  file.Count = FileErrorCode == 0 ? got : 0;
-  return file.Count > 0;
 }
 
 bool TextFileAtEnd(TextFile& file) {

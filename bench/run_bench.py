@@ -5,7 +5,7 @@ terminal, a plain 16-colour one), with the figures the program is held to:
 each fade's wall time, processor time against wall time, bytes per fade step,
 per fade and per run, bytes per key echo, and peak memory.
 
-Usage: /usr/bin/python3 bench/run_bench.py <build dir>
+Usage: make bench, or python3 bench/run_bench.py <build dir>
 Exits 1 when a target is missed, 2 when the program is not built.
 """
 

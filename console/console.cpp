@@ -3,8 +3,8 @@
 // every cursor move. A Ctrl-Break is noticed at the next key read or text
 // written (WriteText, NewLine); clearing the screen writes no text, so a break
 // after the file name is noticed at the notice's first write, over the logo.
-// Calls platform.h, and palette.h to
-// put the palette and cursor back before a break ends the program.
+// Calls platform.h, and palette.h to put the palette and cursor back before a
+// break ends the program.
 #include "console/console.h"
 
 #include "console/palette.h"

@@ -2,16 +2,20 @@
 # Compiles every core source as a freestanding 16-bit x86 program, the way the
 # DOS build will, and fails when the core needs anything beyond the platform
 # interface and the few memory routines the compiler itself may call.
+# Usage: check_core_16bit.sh SOURCE_DIR BUILD_DIR CORE_SOURCE...
 set -eu
 src=$1
-out=$2/core16
+build=$2
+out=$build/core16
+shift 2
+cd "$src"  # the core target may name its sources relative to the tree
 rm -rf "$out"
 mkdir -p "$out"
 flags="-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -nostdlib -fno-threadsafe-statics -std=c++17 -Os -Wall -fno-pic -fno-pie"
 objects=""
-for file in "$src"/run/*.cpp "$src"/console/*.cpp "$src"/appfile/*.cpp "$src"/images/*.cpp $(ls "$2"/generated/images/*.cpp 2>/dev/null); do
+for file in "$@"; do
   object="$out/$(basename "$file" .cpp).o"
-  g++ $flags -I"$src" -I"$2/generated" -c "$file" -o "$object"
+  g++ $flags -I"$src" -I"$build/generated" -c "$file" -o "$object"
   objects="$objects $object"
 done
 ld -m elf_i386 -r -o "$out/core.o" $objects

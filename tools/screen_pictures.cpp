@@ -2,7 +2,7 @@
 // shows them, 80 x 25 cells of character and attribute (the .BIN layout that
 // text-mode art tools read): form.bin, filename.bin, and logo.bin with the
 // upload notice for STEM.app. Runs the core's own ShowScreenImage and
-// WriteUploadNotice on the scripted machine.
+// WriteUploadNotice on the host's emulated PC, with no terminal.
 #include <cstdio>
 #include <string>
 
@@ -11,12 +11,11 @@
 #include "images/screen_images.h"
 #include "platform/pc/pc.h"
 #include "run/upload_notice.h"
-#include "tests/support/scripted_platform.h"
 
 namespace {
 
 void ShowOnFreshScreen(const uint8_t* image) {
-  ResetMachine();
+  PcReset();
   StartConsole();
   ClearScreen();
   ShowScreenImage(image + ScreenImageHeaderSize);

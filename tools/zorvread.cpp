@@ -12,7 +12,7 @@
 #include <string>
 
 #include "appfile/scramble.h"
-#include "platform/host/cp437.h"
+#include "cp437/cp437.h"
 
 namespace {
 

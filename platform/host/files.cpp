@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "platform/host/cp437.h"
+#include "cp437/cp437.h"
 #include "platform/platform.h"
 
 namespace {

@@ -142,13 +142,6 @@ void Wait(WaitFor what, uint64_t deadline) {
   }
 }
 
-// Input that has already come, taken in without waiting.
-void ReadArrivedInput() {
-  struct pollfd in = {TerminalInputDescriptor(), POLLIN, 0};
-  if (Reading() && poll(&in, 1, 0) > 0) ReadInput();
-  DecodeIdle();
-}
-
 void PresentAndDrain() {
   PresentFrame();
   TerminalDrain();
@@ -180,11 +173,6 @@ uint64_t PcNowMicroseconds() {
 void PcSleepUntilMicroseconds(uint64_t microseconds) { Wait(WaitFor::Deadline, microseconds); }
 
 void PlatformWaitForKey() { Wait(WaitFor::Key, Forever); }
-
-bool HostKeyQueued() {
-  ReadArrivedInput();
-  return !Keys.empty();
-}
 
 // Only after a break with nothing typed is the queue empty here; the
 // console stops on the break before it takes a key.

@@ -17,7 +17,4 @@ void StartInput();
 // typed meanwhile stay queued.
 void AwaitPresenterReplies();
 
-// Whether a key code has arrived, reading what input is there without waiting.
-bool HostKeyQueued();
-
 #endif

@@ -3,7 +3,7 @@
 // terminal meant it to end and is never typed into a field.
 #include "platform/host/keyboard.h"
 
-#include "platform/host/cp437.h"
+#include "cp437/cp437.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The keyboard decoder: the bytes that standard input gives, turned into the
 // PC's key codes, the Ctrl-Break and the terminal's replies. Pure: no I/O,
 // and time comes from the caller, who also says when input has ended. Used
-// by host_platform.cpp; calls cp437.h for typed UTF-8.
+// by host_platform.cpp; calls cp437/cp437.h for typed UTF-8.
 #ifndef ZORVAPP_PLATFORM_HOST_KEYBOARD_H
 #define ZORVAPP_PLATFORM_HOST_KEYBOARD_H
 

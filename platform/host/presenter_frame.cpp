@@ -5,7 +5,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "platform/host/cp437.h"
+#include "cp437/cp437.h"
 #include "platform/pc/pc.h"
 
 namespace {

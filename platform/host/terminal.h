@@ -1,6 +1,6 @@
 // The host's terminal: raw mode entered and left through one guarded pair,
-// the output stream with bounded buffering, the window size, and the flags
-// that signal handlers set. Owned by the input side of the host; the
+// the output stream with bounded buffering, and the window size, asked again
+// when signals.h has seen a resize. Owned by the input side of the host; the
 // presenter writes through it.
 #ifndef ZORVAPP_PLATFORM_HOST_TERMINAL_H
 #define ZORVAPP_PLATFORM_HOST_TERMINAL_H

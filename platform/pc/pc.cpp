@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-uint8_t PcScreenMemory[4000];
+uint8_t PcScreenMemory[ScreenBytes];
 uint8_t PcVideoMode;
 uint8_t PcCursorColumn;
 uint8_t PcCursorRow;
@@ -124,7 +124,7 @@ void PcStandardPaletteEntry(uint8_t index, uint8_t rgb[3]) {
 }
 
 void PcReset() {
-  for (int i = 0; i < 4000; i += 2) {
+  for (int i = 0; i < ScreenBytes; i += 2) {
     PcScreenMemory[i] = ' ';
     PcScreenMemory[i + 1] = 0x07;
   }

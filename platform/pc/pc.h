@@ -11,8 +11,10 @@
 
 #include <stdint.h>
 
+#include "platform/platform.h"
+
 // Text screen memory at B800:0000, 80 x 25 cells of character and attribute.
-extern uint8_t PcScreenMemory[4000];
+extern uint8_t PcScreenMemory[ScreenBytes];
 extern uint8_t PcVideoMode;
 extern uint8_t PcCursorColumn;  // 0-based
 extern uint8_t PcCursorRow;     // 0-based

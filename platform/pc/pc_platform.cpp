@@ -10,7 +10,7 @@ uint8_t PlatformVideoMode() { return PcVideoMode; }
 
 void PlatformSetVideoMode(uint8_t mode) {
   PcVideoMode = mode;
-  for (int i = 0; i < 4000; i += 2) {
+  for (int i = 0; i < ScreenBytes; i += 2) {
     PcScreenMemory[i] = ' ';
     PcScreenMemory[i + 1] = 0x07;
   }

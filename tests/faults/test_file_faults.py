@@ -9,7 +9,7 @@ The full disks are real small file systems that the test mounts, so those
 tests need root; a tmpfs counts in 4 KB pages, which no application text
 reaches, so the last-buffer cases use an ext2 image with 1 KB blocks.
 
-Run: /usr/bin/python3 tests/faults/test_file_faults.py BUILD_DIR
+Run: python3 tests/faults/test_file_faults.py BUILD_DIR (ctest does)
 """
 import errno
 import os

@@ -72,31 +72,25 @@ class Waits : public ::testing::Test {
   }
 };
 
+// Each case ends on a "z" typed after it, so a key that should not be there
+// shows before the "z".
 TEST_F(Waits, KeysComeInOrder) {
-  Type("ab\x1b[D\xc3\x86\x7f\r\n\x1bOP");
-  const int Expected[] = {'a', 'b', 0, 75, 146, 8, 13, 0, 59};
+  Type("ab\x1b[D\xc3\x86\x7f\r\n\x1bOPz");
+  const int Expected[] = {'a', 'b', 0, 75, 146, 8, 13, 0, 59, 'z'};
   for (int key : Expected) EXPECT_EQ(NextKey(), key);
-  EXPECT_FALSE(HostKeyQueued());
-}
-
-TEST_F(Waits, KeyQueuedSeesTypingWithoutAWait) {
-  EXPECT_FALSE(HostKeyQueued());
-  Type("z");
-  EXPECT_TRUE(HostKeyQueued());
-  EXPECT_EQ(PlatformTakeKey(), 'z');
-  EXPECT_FALSE(HostKeyQueued());
 }
 
 TEST_F(Waits, ALoneEscapeIsTheEscapeKey) {
   Type("\x1b");
   EXPECT_EQ(NextKey(), 27);
-  EXPECT_FALSE(HostKeyQueued());
+  Type("z");
+  EXPECT_EQ(NextKey(), 'z');
 }
 
 TEST_F(Waits, RepliesNeverReachTheKeys) {
-  Type("\x1b]4;1;rgb:aaaa/0000/0000\x1b\\\x1b[?62;22cq");
+  Type("\x1b]4;1;rgb:aaaa/0000/0000\x1b\\\x1b[?62;22cqz");
   EXPECT_EQ(NextKey(), 'q');
-  EXPECT_FALSE(HostKeyQueued());
+  EXPECT_EQ(NextKey(), 'z');
 }
 
 TEST_F(Waits, KeysTypedDuringAPauseWaitForTheirRead) {

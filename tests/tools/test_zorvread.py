@@ -1,6 +1,6 @@
 """The staff's reader, build/zorvread: every byte value back through the
 scramble, UTF-8 output of the golden texts, and refusal of what is not an
-application file. Run: /usr/bin/python3 tests/tools/test_zorvread.py BUILD_DIR
+application file. Run: python3 tests/tools/test_zorvread.py BUILD_DIR (ctest does)
 """
 import os
 import subprocess

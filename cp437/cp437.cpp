@@ -1,5 +1,5 @@
-// Code page 437 glyph table. See cp437.h.
-#include "platform/host/cp437.h"
+// The code page 437 glyph table. See cp437.h.
+#include "cp437/cp437.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 // Code page 437 and Unicode: the glyph of every code as a terminal shows it,
-// and the code of a typed character. Used by the presenter, the keyboard
-// decoder and the staff's reader.
-#ifndef ZORVAPP_PLATFORM_HOST_CP437_H
-#define ZORVAPP_PLATFORM_HOST_CP437_H
+// and the code of a typed character. A room of its own beside the core, for
+// the host (presenter, keyboard decoder, file names) and the staff's reader;
+// calls only the C++ library.
+#ifndef ZORVAPP_CP437_CP437_H
+#define ZORVAPP_CP437_CP437_H
 
 #include <cstdint>
 #include <string>
