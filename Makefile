@@ -3,6 +3,7 @@
 # make test   installs what the tests need, builds, and runs every test
 # make bench  builds and runs the benchmarks
 BUILD ?= build
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all build run test deps bench clean
 
