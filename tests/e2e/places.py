@@ -1,0 +1,19 @@
+"""Where the run types each answer, (column, row) as the program counts
+them, taken from the form's drawing rules (tools/screen_rules.py) so that
+every test reads the one table the art is checked against.
+
+FIELD_PLACES is in the order the run asks the fields: HANDLE to MODEM SPEED,
+SYSOP?, the three board fields (asked only after "Y"), then the two boards
+called and their numbers.
+"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+
+import screen_rules  # noqa: E402
+
+FIELD_PLACES = [(field.first, field.row) for field in screen_rules.FORM_FIELDS]
+REASON_PLACE = (screen_rules.REASON_COLUMN, screen_rules.REASON_ROWS[0])
+FILE_NAME_PLACE = (screen_rules.FILE_NAME_COLUMN, screen_rules.FILE_NAME_ROW)
