@@ -1,17 +1,22 @@
-# make        builds build/zorvapp
+# make        builds build/zorvapp, build/zorvread and build/dos/ZORVAPP.COM
+# make dos    builds the DOS program build/dos/ZORVAPP.COM
 # make run    builds and starts the program in the current directory
 # make test   installs what the tests need, builds, and runs every test
 # make bench  builds and runs the benchmarks
 BUILD ?= build
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build run test deps bench clean
+.PHONY: all build dos run test deps bench clean
 
 all: build
 
 build:
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j4
+
+dos:
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) --target dos -j4
 
 run: build
 	@$(BUILD)/zorvapp

@@ -1,0 +1,80 @@
+// SCRDUMP.COM, the DOS tests' own reader of the display, run before and
+// after the program in the same DOSBox session. "SCRDUMP NAME" writes the
+// file NAME with the video mode, the BIOS cursor's column and row (0-based), the CRT controller's
+// Cursor Start register, the 4000 bytes of text screen memory and the 768
+// bytes of the DAC. "SCRDUMP 7" (a number of one digit) sets that video
+// mode instead, for runs that start in another mode. Calls the machine through platform/dos/machine.h only.
+#include "platform/dos/machine.h"
+
+namespace {
+
+const uint16_t ScreenBytes = 4000;
+uint8_t Dump[4 + ScreenBytes + 768];
+
+uint8_t VideoMode() {
+  Registers r = {0x0F00, 0, 0, 0};
+  CallVideoBios(r);
+  return static_cast<uint8_t>(r.Ax & 0x7F);
+}
+
+// The CRT controller answers at 3B4h or 3D4h, as the Miscellaneous Output
+// register's I/O address bit says.
+uint8_t CursorStart() {
+  const uint16_t index = (InByte(0x3CC) & 1) ? 0x3D4 : 0x3B4;
+  OutByte(index, 0x0A);
+  return InByte(static_cast<uint16_t>(index + 1));
+}
+
+// The command line's first word, zero-terminated: the PSP holds its length
+// at 80h and its characters from 81h.
+char Argument[128];
+
+void ReadArgument() {
+  const uint16_t psp = OwnSegment();
+  const uint8_t length = FarReadByte(psp, 0x80);
+  uint8_t end = 0;
+  for (uint8_t i = 0; i < length && end < sizeof Argument - 1; ++i) {
+    const char c = static_cast<char>(FarReadByte(psp, static_cast<uint16_t>(0x81 + i)));
+    if (c == ' ' && end == 0) continue;
+    if (c == ' ' || c == '\r') break;
+    Argument[end++] = c;
+  }
+}
+
+void WriteDumpFile(const char* name) {
+  Registers create = {0x3C00, 0, 0, Low16(name)};
+  if (CallDos(create)) return;
+  Registers write = {0x4000, create.Ax, sizeof Dump, Low16(Dump)};
+  CallDos(write);
+  Registers close = {0x3E00, create.Ax, 0, 0};
+  CallDos(close);
+}
+
+void TakeDump() {
+  Dump[0] = VideoMode();
+  Registers cursor = {0x0300, 0, 0, 0};
+  CallVideoBios(cursor);
+  Dump[1] = static_cast<uint8_t>(cursor.Dx);
+  Dump[2] = static_cast<uint8_t>(cursor.Dx >> 8);
+  Dump[3] = CursorStart();
+  const uint16_t segment = Dump[0] == 7 ? 0xB000 : 0xB800;
+  for (uint16_t i = 0; i < ScreenBytes; ++i) Dump[4 + i] = FarReadByte(segment, i);
+  OutByte(0x3C7, 0);
+  for (uint16_t i = 0; i < 768; ++i) Dump[4 + ScreenBytes + i] = InByte(0x3C9);
+  WriteDumpFile(Argument);
+}
+
+}  // namespace
+
+extern "C" [[noreturn]] void DosStart() {
+  ReadArgument();
+  if (Argument[0] >= '0' && Argument[0] <= '9' && Argument[1] == 0) {
+    Registers mode = {static_cast<uint16_t>(Argument[0] - '0'), 0, 0, 0};
+    CallVideoBios(mode);
+  } else {
+    TakeDump();
+  }
+  Registers exit = {0x4C00, 0, 0, 0};
+  CallDos(exit);
+  __builtin_unreachable();
+}
