@@ -74,12 +74,26 @@ void StopOnBreak() {
   PlatformExit(255);
 }
 
-bool StandardTextMode(uint8_t mode) { return mode <= 3 || mode == 7; }
+// The screens need 80 columns: the 40-column modes 0 and 1 become their
+// 80-column twins 2 and 3 (the same choice of colour or grey), 2, 3 and 7
+// stay, and anything else becomes mode 3.
+uint8_t EightyColumnTextMode(uint8_t mode) {
+  switch (mode) {
+    case 0: return 2;
+    case 1: return 3;
+    case 2:
+    case 3:
+    case 7: return mode;
+    default: return 3;
+  }
+}
 
 }  // namespace
 
 void StartConsole() {
-  if (!StandardTextMode(PlatformVideoMode())) PlatformSetVideoMode(3);
+  const uint8_t found = PlatformVideoMode();
+  const uint8_t mode = EightyColumnTextMode(found);
+  if (mode != found) PlatformSetVideoMode(mode);
   uint8_t column = 0;
   uint8_t row = 0;
   PlatformGetCursorPosition(&column, &row);

@@ -9,8 +9,8 @@
 
 #include "console/text.h"
 
-// Readies the console: keeps a standard text mode (0..3, 7), switches any
-// other to mode 3, and takes the current attribute from the cell under the
+// Readies the console: keeps the 80-column text modes 2, 3 and 7, switches
+// the 40-column modes 0 and 1 to 2 and 3 and any other mode to 3, and takes the current attribute from the cell under the
 // cursor with the blink bit cleared.
 void StartConsole();
 

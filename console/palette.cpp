@@ -1,7 +1,11 @@
 // Palette fades and cursor control, straight on the VGA registers through
 // the platform's ports: the cursor-disable bit of the CRT controller, the
-// retrace bit of Input Status #1 and the DAC. The display is the only record
-// of the partly faded colours; SavedPalette is the one palette kept here.
+// retrace bit of Input Status #1 and the DAC. The CRT controller and the
+// status register are reached where the running mode puts them (3Bxh in
+// mode 7), and a retrace wait gives up after about two frames, timed on the
+// timer's channel 0, so a display whose retrace bit never changes slows the
+// fades but cannot hang them. The display is the only record of the partly
+// faded colours; SavedPalette is the one palette kept here.
 // Calls the platform's ports and the console's Pause.
 #include "console/palette.h"
 
@@ -12,12 +16,27 @@ PaletteEntry SavedPalette[256];
 
 namespace {
 
-const uint16_t CrtcIndexPort = 0x3D4;
-const uint16_t CrtcDataPort = 0x3D5;
+// The Miscellaneous Output register's I/O address bit: set, the CRT
+// controller and Input Status #1 are at 3D4h, 3D5h, 3DAh; clear, as in the
+// monochrome mode 7, at 3B4h, 3B5h, 3BAh.
+const uint16_t MiscOutputReadPort = 0x3CC;
+const uint8_t ColourAddressBit = 0x01;
+const uint16_t ColourPortBase = 0x3D0;
+const uint16_t MonochromePortBase = 0x3B0;
+const uint16_t CrtcIndexOffset = 0x4;
+const uint16_t CrtcDataOffset = 0x5;
+const uint16_t InputStatusOffset = 0xA;
 const uint8_t CursorStartRegister = 0x0A;
 const uint8_t CursorDisableBit = 0x20;
-const uint16_t InputStatusPort = 0x3DA;
 const uint8_t VerticalRetraceBit = 0x08;
+
+// Channel 0 of the timer, whose count the BIOS has fall by two at each of
+// its 1,193,182 clocks a second (mode 3): two frames at 70 Hz are 68,182 of
+// its counts.
+const uint16_t TimerControlPort = 0x43;
+const uint16_t TimerChannel0Port = 0x40;
+const uint8_t LatchChannel0 = 0x00;
+const uint32_t RetraceWaitCounts = 68182;
 const uint16_t DacReadIndexPort = 0x3C7;
 const uint16_t DacWriteIndexPort = 0x3C8;
 const uint16_t DacDataPort = 0x3C9;
@@ -25,14 +44,42 @@ const uint16_t DacDataPort = 0x3C9;
 const uint16_t FadeSteps = 64;
 const uint16_t FadeStepPauseMilliseconds = 5;
 
-// Read-modify-write of Cursor Start, so that its scan-line bits stay.
-void ChangeCursorStart(uint8_t setBits, uint8_t keepMask) {
-  PlatformOutPort(CrtcIndexPort, CursorStartRegister);
-  uint8_t value = PlatformInPort(CrtcDataPort);
-  PlatformOutPort(CrtcDataPort, static_cast<uint8_t>((value & keepMask) | setBits));
+uint16_t PortBase() {
+  return (PlatformInPort(MiscOutputReadPort) & ColourAddressBit) ? ColourPortBase : MonochromePortBase;
 }
 
-bool InVerticalRetrace() { return (PlatformInPort(InputStatusPort) & VerticalRetraceBit) != 0; }
+// Read-modify-write of Cursor Start, so that its scan-line bits stay.
+void ChangeCursorStart(uint8_t setBits, uint8_t keepMask) {
+  const uint16_t base = PortBase();
+  PlatformOutPort(base + CrtcIndexOffset, CursorStartRegister);
+  uint8_t value = PlatformInPort(base + CrtcDataOffset);
+  PlatformOutPort(base + CrtcDataOffset, static_cast<uint8_t>((value & keepMask) | setBits));
+}
+
+bool InVerticalRetrace(uint16_t statusPort) { return (PlatformInPort(statusPort) & VerticalRetraceBit) != 0; }
+
+uint16_t TimerCount() {
+  PlatformOutPort(TimerControlPort, LatchChannel0);
+  const uint8_t low = PlatformInPort(TimerChannel0Port);
+  const uint8_t high = PlatformInPort(TimerChannel0Port);
+  return static_cast<uint16_t>(high << 8 | low);
+}
+
+// How long a retrace wait has taken, in the timer's counts; the count falls
+// and wraps, so each look adds what it fell by since the last.
+struct WaitTimer {
+  uint16_t LastCount;
+  uint32_t Counts;
+};
+
+WaitTimer StartWaitTimer() { return {TimerCount(), 0}; }
+
+bool WaitedTooLong(WaitTimer& timer) {
+  const uint16_t count = TimerCount();
+  timer.Counts += static_cast<uint16_t>(timer.LastCount - count);
+  timer.LastCount = count;
+  return timer.Counts >= RetraceWaitCounts;
+}
 
 uint8_t StepDown(uint8_t component) { return component > 0 ? component - 1 : 0; }
 
@@ -65,11 +112,16 @@ void HideCursor() { ChangeCursorStart(CursorDisableBit, 0xFF); }
 void ShowCursor() { ChangeCursorStart(0, static_cast<uint8_t>(~CursorDisableBit)); }
 
 // A retrace already under way is let pass, so the return is always at the
-// very start of one and a whole frame lies ahead of the caller.
+// very start of one and a whole frame lies ahead of the caller; the timer
+// ends a wait that the display never ends.
 void WaitVerticalRetrace() {
-  while (InVerticalRetrace()) {
+  const uint16_t statusPort = PortBase() + InputStatusOffset;
+  WaitTimer timer = StartWaitTimer();
+  while (InVerticalRetrace(statusPort)) {
+    if (WaitedTooLong(timer)) return;
   }
-  while (!InVerticalRetrace()) {
+  while (!InVerticalRetrace(statusPort)) {
+    if (WaitedTooLong(timer)) return;
   }
 }
 

@@ -5,6 +5,8 @@
 
 uint8_t PcScreenMemory[ScreenBytes];
 uint8_t PcVideoMode;
+uint8_t PcMiscOutput;
+bool PcRetraceBitStuck;
 uint8_t PcCursorColumn;
 uint8_t PcCursorRow;
 uint8_t PcCrtcIndex;
@@ -27,6 +29,16 @@ bool AttributeFlipFlopData;
 
 bool StatusReadBefore;
 uint64_t LastStatusMicroseconds;
+
+bool TimerLatchedBefore;
+uint64_t LastLatchMicroseconds;
+uint16_t TimerLatch;
+bool TimerHighByteNext;
+
+// The I/O address bit that the BIOS sets with each mode: only the
+// monochrome mode 7 clears it.
+const uint8_t ColourModeMiscOutput = 0x67;
+const uint8_t MonochromeModeMiscOutput = 0x66;
 
 // The 64 EGA-compatible colours that the BIOS puts in DAC entries 0..63 for
 // the text modes: bits 0..2 add two thirds of blue, green, red, bits 3..5
@@ -86,6 +98,64 @@ uint8_t ReadInputStatus() {
   return PcInRetrace(now) ? 0x08 : 0x00;
 }
 
+// The CRT controller and Input Status #1 answer at 3Bxh or at 3Dxh as the
+// I/O address bit says; the functions below take a port by its 3Dxh name.
+bool DecodedAtColourAddresses() { return (PcMiscOutput & PcColourAddressBit) != 0; }
+
+uint8_t ReadStatusRegister() {
+  if (PcRetraceBitStuck) {
+    AttributeFlipFlopData = false;
+    return 0x08;
+  }
+  return ReadInputStatus();
+}
+
+uint8_t ReadCrtcOrStatus(uint16_t colourPort) {
+  switch (colourPort) {
+    case 0x3D4: return PcCrtcIndex;
+    case 0x3D5: return PcCrtcIndex < sizeof PcCrtcRegisters ? PcCrtcRegisters[PcCrtcIndex] : 0xFF;
+    case 0x3DA: return ReadStatusRegister();
+    default: return 0xFF;
+  }
+}
+
+void WriteCrtc(uint16_t colourPort, uint8_t value) {
+  if (colourPort == 0x3D4) {
+    PcCrtcIndex = value;
+  } else if (colourPort == 0x3D5 && PcCrtcIndex < sizeof PcCrtcRegisters) {
+    PcCrtcRegisters[PcCrtcIndex] = value;
+  }
+}
+
+// Whether the port is one of the CRT controller's and status register's,
+// in either group; gives its 3Dxh form and whether it is decoded now.
+bool CrtcStatusPort(uint16_t port, uint16_t* colourPort, bool* decoded) {
+  const uint16_t low = port & 0x0F;
+  if ((port & 0xFFF0) != 0x3B0 && (port & 0xFFF0) != 0x3D0) return false;
+  if (low != 0x4 && low != 0x5 && low != 0xA) return false;
+  *colourPort = static_cast<uint16_t>(0x3D0 | low);
+  *decoded = ((port & 0xFFF0) == 0x3D0) == DecodedAtColourAddresses();
+  return true;
+}
+
+void LatchTimer() {
+  uint64_t now = PcNowMicroseconds();
+  if (TimerLatchedBefore && now == LastLatchMicroseconds) {
+    PcSleepUntilMicroseconds(now + 1);
+    now = PcNowMicroseconds();
+  }
+  TimerLatchedBefore = true;
+  LastLatchMicroseconds = now;
+  TimerLatch = PcTimerCount(now);
+  TimerHighByteNext = false;
+}
+
+uint8_t ReadTimerByte() {
+  const uint8_t value = static_cast<uint8_t>(TimerHighByteNext ? TimerLatch >> 8 : TimerLatch);
+  TimerHighByteNext = !TimerHighByteNext;
+  return value;
+}
+
 uint8_t ReadDacData() {
   uint8_t value = PcDac[DacReadIndex][DacReadComponent];
   if (++DacReadComponent == 3) {
@@ -123,14 +193,25 @@ void PcStandardPaletteEntry(uint8_t index, uint8_t rgb[3]) {
   }
 }
 
-void PcReset() {
+uint16_t PcTimerCount(uint64_t microseconds) {
+  const uint64_t clocks =
+      microseconds / 1000000 * PcTimerHertz + microseconds % 1000000 * PcTimerHertz / 1000000;
+  return static_cast<uint16_t>(0x10000 - (clocks * 2) % 0x10000);
+}
+
+void PcSetVideoMode(uint8_t mode) {
+  PcVideoMode = mode;
+  PcMiscOutput = mode == 7 ? MonochromeModeMiscOutput : ColourModeMiscOutput;
   for (int i = 0; i < ScreenBytes; i += 2) {
     PcScreenMemory[i] = ' ';
     PcScreenMemory[i + 1] = 0x07;
   }
-  PcVideoMode = 3;
   PcCursorColumn = 0;
   PcCursorRow = 0;
+}
+
+void PcReset() {
+  PcSetVideoMode(3);
   std::memset(PcCrtcRegisters, 0, sizeof PcCrtcRegisters);
   PcCrtcRegisters[PcCrtcCursorStart] = 0x0D;
   PcCrtcRegisters[0x0B] = 0x0E;
@@ -145,6 +226,11 @@ void PcReset() {
   AttributeFlipFlopData = false;
   StatusReadBefore = false;
   LastStatusMicroseconds = 0;
+  PcRetraceBitStuck = false;
+  TimerLatchedBefore = false;
+  LastLatchMicroseconds = 0;
+  TimerLatch = 0;
+  TimerHighByteNext = false;
 }
 
 bool PcInRetrace(uint64_t microseconds) {
@@ -154,10 +240,12 @@ bool PcInRetrace(uint64_t microseconds) {
 bool PcCursorHidden() { return (PcCrtcRegisters[PcCrtcCursorStart] & PcCursorDisableBit) != 0; }
 
 uint8_t PcInPort(uint16_t port) {
+  uint16_t colourPort;
+  bool decoded;
+  if (CrtcStatusPort(port, &colourPort, &decoded)) return decoded ? ReadCrtcOrStatus(colourPort) : 0xFF;
   switch (port) {
-    case 0x3D4: return PcCrtcIndex;
-    case 0x3D5: return PcCrtcIndex < sizeof PcCrtcRegisters ? PcCrtcRegisters[PcCrtcIndex] : 0xFF;
-    case 0x3DA: return ReadInputStatus();
+    case 0x3CC: return PcMiscOutput;
+    case 0x40: return ReadTimerByte();
     case 0x3C1: return AttributeIndex < 16 ? PcAttributeMap[AttributeIndex] : 0;
     case 0x3C7: return DacLastWasRead ? 0x03 : 0x00;
     case 0x3C8: return DacWriteIndex;
@@ -167,10 +255,17 @@ uint8_t PcInPort(uint16_t port) {
 }
 
 void PcOutPort(uint16_t port, uint8_t value) {
+  uint16_t colourPort;
+  bool decoded;
+  if (CrtcStatusPort(port, &colourPort, &decoded)) {
+    if (decoded) WriteCrtc(colourPort, value);
+    if (PcPortWriteObserver) PcPortWriteObserver(port, value);
+    return;
+  }
   switch (port) {
-    case 0x3D4: PcCrtcIndex = value; break;
-    case 0x3D5:
-      if (PcCrtcIndex < sizeof PcCrtcRegisters) PcCrtcRegisters[PcCrtcIndex] = value;
+    case 0x3C2: PcMiscOutput = value; break;
+    case 0x43:
+      if (value == 0x00) LatchTimer();
       break;
     case 0x3C0: WriteAttributeController(value); break;
     case 0x3C7:

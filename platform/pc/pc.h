@@ -1,6 +1,7 @@
 // The emulated PC text-mode hardware, shared by the host program and the
-// tests: screen memory, the BIOS cursor and video mode, and the VGA registers
-// reached as ports (CRT controller, Input Status #1, DAC, attribute map).
+// tests: screen memory, the BIOS cursor and video mode, the VGA registers
+// reached as ports (Miscellaneous Output, CRT controller, Input Status #1,
+// DAC, attribute map) and the timer's channel 0.
 //
 // pc_platform.cpp binds the matching functions of platform.h onto this state.
 // Time comes from the binary that links it: PcNowMicroseconds and
@@ -18,6 +19,18 @@ extern uint8_t PcScreenMemory[ScreenBytes];
 extern uint8_t PcVideoMode;
 extern uint8_t PcCursorColumn;  // 0-based
 extern uint8_t PcCursorRow;     // 0-based
+
+// Miscellaneous Output (written at 3C2h, read at 3CCh). Its I/O address bit
+// places the CRT controller and Input Status #1: at 3D4h, 3D5h and 3DAh
+// when set (the colour modes), at 3B4h, 3B5h and 3BAh when clear (mode 7).
+// The other set of addresses is not decoded: reads give FFh, writes are lost.
+const uint8_t PcColourAddressBit = 0x01;
+extern uint8_t PcMiscOutput;
+
+// A video mode set as int 10h AH=00h sets it: the mode number, the I/O
+// address bit for it, a blank screen in light grey, the cursor at the top
+// left. The modes offered are the text modes 0, 1, 2, 3 and 7.
+void PcSetVideoMode(uint8_t mode);
 
 // CRT controller: index register (3D4h) and its registers (3D5h).
 const uint8_t PcCrtcCursorStart = 0x0A;
@@ -39,8 +52,22 @@ extern uint8_t PcAttributeMap[16];
 const uint64_t PcFrameNanoseconds = 1000000000ull / 70;
 const uint64_t PcRetraceMicroseconds = 64;
 
+// A display whose retrace bit never changes: while set, bit 3 of Input
+// Status #1 reads as set, at once, every time.
+extern bool PcRetraceBitStuck;
+
+// The timer's channel 0 as the BIOS leaves it: mode 3 with the count 65536,
+// counting down by two at each of its 1,193,182 clocks a second, from 0 at
+// power-on. Writing 00h to port 43h latches the count; port 40h then gives
+// its low byte and its high byte. A latch made at the same microsecond as
+// the one before it sleeps for a microsecond first, so a loop that reads
+// the timer sees it move.
+const uint32_t PcTimerHertz = 1193182;
+uint16_t PcTimerCount(uint64_t microseconds);
+
 // Power-on state: mode 3, a blank screen in light grey, cursor at the top
-// left and shown, the standard VGA palette and attribute map.
+// left and shown, the standard VGA palette and attribute map, a display
+// whose retrace bit changes, the timer's channel 0 at its start.
 void PcReset();
 
 uint8_t PcInPort(uint16_t port);

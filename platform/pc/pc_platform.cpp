@@ -8,15 +8,7 @@
 
 uint8_t PlatformVideoMode() { return PcVideoMode; }
 
-void PlatformSetVideoMode(uint8_t mode) {
-  PcVideoMode = mode;
-  for (int i = 0; i < ScreenBytes; i += 2) {
-    PcScreenMemory[i] = ' ';
-    PcScreenMemory[i + 1] = 0x07;
-  }
-  PcCursorColumn = 0;
-  PcCursorRow = 0;
-}
+void PlatformSetVideoMode(uint8_t mode) { PcSetVideoMode(mode); }
 
 uint8_t PlatformReadScreenByte(uint16_t offset) {
   return offset < ScreenBytes ? PcScreenMemory[offset] : 0;

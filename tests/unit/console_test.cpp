@@ -32,14 +32,15 @@ TEST(Console, StartTakesTheAttributeUnderTheCursorWithoutBlink) {
   EXPECT_EQ(CursorRow(), 3);
 }
 
-TEST(Console, StartKeepsStandardTextModesOnly) {
+// The screens need 80 columns: 40-column modes go to their 80-column twins.
+TEST(Console, StartKeepsTheEightyColumnTextModesOnly) {
   struct {
     uint8_t Found;
     uint8_t Kept;
-  } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {7, 7}, {4, 3}, {0x13, 3}, {0x12, 3}};
+  } cases[] = {{0, 2}, {1, 3}, {2, 2}, {3, 3}, {7, 7}, {4, 3}, {0x13, 3}, {0x12, 3}};
   for (const auto& c : cases) {
     ResetMachine();
-    PcVideoMode = c.Found;
+    PcSetVideoMode(c.Found);
     StartConsole();
     EXPECT_EQ(PcVideoMode, c.Kept) << "mode " << int(c.Found);
   }

@@ -158,6 +158,45 @@ TEST_F(Palette, RetraceWaitsInARowTakeOneFrameEach) {
   }
 }
 
+// Mode 7 puts the CRT controller and the status register at 3B4h, 3B5h and
+// 3BAh; the colour addresses answer nothing there.
+TEST_F(Palette, CursorAndRetraceAreReachedWhereTheModePutsThem) {
+  struct Case {
+    uint8_t Mode;
+    uint16_t CrtcIndexPort;
+  };
+  const Case cases[] = {{3, 0x3D4}, {2, 0x3D4}, {7, 0x3B4}};
+  for (const Case& c : cases) {
+    ResetMachine();
+    PortWrites.clear();
+    PcSetVideoMode(c.Mode);
+    HideCursor();
+    EXPECT_TRUE(PcCursorHidden()) << "mode " << int(c.Mode);
+    ASSERT_EQ(PortWrites.size(), 2u);
+    EXPECT_EQ(PortWrites[0].Port, c.CrtcIndexPort);
+    EXPECT_EQ(PortWrites[1].Port, c.CrtcIndexPort + 1);
+    ShowCursor();
+    EXPECT_FALSE(PcCursorHidden()) << "mode " << int(c.Mode);
+    Machine.NowMicroseconds = 100;
+    WaitVerticalRetrace();
+    EXPECT_EQ(Machine.NowMicroseconds, FrameStart(1)) << "mode " << int(c.Mode);
+  }
+}
+
+// A display whose retrace bit never changes: each wait gives up after two
+// frames (28,571 us) on the timer, and a fade still ends, black.
+TEST_F(Palette, StuckRetraceBitSlowsAWaitToTwoFramesAndCannotHangAFade) {
+  PcRetraceBitStuck = true;
+  Machine.NowMicroseconds = 1000;
+  WaitVerticalRetrace();
+  EXPECT_GE(Machine.NowMicroseconds, 1000u + 28571);
+  EXPECT_LE(Machine.NowMicroseconds, 1000u + 28571 + 5);
+  SavePalette();
+  FadeOut();
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(Entry(i), (Rgb{0, 0, 0})) << "entry " << i;
+  EXPECT_LE(Machine.NowMicroseconds, 1000u + 28576 + 64 * (5000 + 28576));
+}
+
 TEST_F(Palette, EntriesAreWrittenWithTheirIndexEachTime) {
   WritePaletteEntry(17, 1, 2, 3);
   WritePaletteEntry(18, 4, 5, 6);

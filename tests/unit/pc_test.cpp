@@ -1,6 +1,7 @@
 // The emulated VGA as a program sees it through its ports: the power-on
 // palette and attribute map, the DAC's indexes and auto-advance, the cursor
-// bit, and Input Status #1 on the scripted clock.
+// bit, the I/O addresses that the mode selects, Input Status #1 and the
+// timer's channel 0 on the scripted clock.
 #include <gtest/gtest.h>
 
 #include "platform/pc/pc.h"
@@ -160,6 +161,71 @@ TEST_F(Pc, ResetForgetsTheLastStatusRead) {
   PcReset();
   EXPECT_EQ(PcInPort(0x3DA), 0x00);
   EXPECT_EQ(Machine.NowMicroseconds, 100u);
+}
+
+// Mode 7 clears the I/O address bit: the CRT controller and the status
+// register move to 3Bxh, and their colour addresses read FFh and take
+// nothing, at once.
+TEST_F(Pc, ModeSelectsTheCrtcAndStatusAddresses) {
+  struct Case {
+    uint8_t Mode;
+    uint8_t MiscOutput;
+    uint16_t Answering, Silent;
+  };
+  const Case cases[] = {{0, 0x67, 0x3D0, 0x3B0}, {1, 0x67, 0x3D0, 0x3B0}, {2, 0x67, 0x3D0, 0x3B0},
+                        {3, 0x67, 0x3D0, 0x3B0}, {7, 0x66, 0x3B0, 0x3D0}};
+  for (const Case& c : cases) {
+    ResetMachine();
+    PcSetVideoMode(c.Mode);
+    EXPECT_EQ(PcInPort(0x3CC), c.MiscOutput) << "mode " << int(c.Mode);
+    PcOutPort(c.Silent + 4, 0x0A);
+    PcOutPort(c.Silent + 5, 0x2D);
+    EXPECT_FALSE(PcCursorHidden());
+    EXPECT_EQ(PcInPort(c.Silent + 5), 0xFF);
+    Machine.NowMicroseconds = 100;
+    EXPECT_EQ(PcInPort(c.Silent + 0xA), 0xFF);
+    EXPECT_EQ(PcInPort(c.Silent + 0xA), 0xFF);
+    EXPECT_EQ(Machine.NowMicroseconds, 100u);
+    PcOutPort(c.Answering + 4, 0x0A);
+    PcOutPort(c.Answering + 5, 0x2D);
+    EXPECT_TRUE(PcCursorHidden()) << "mode " << int(c.Mode);
+    EXPECT_EQ(PcInPort(c.Answering + 5), 0x2D);
+    EXPECT_EQ(PcInPort(c.Answering + 0xA), 0x00);
+  }
+}
+
+TEST_F(Pc, MiscOutputIsWrittenAt3C2) {
+  PcOutPort(0x3C2, 0x66);
+  EXPECT_EQ(PcInPort(0x3CC), 0x66);
+  PcOutPort(0x3D4, 0x0A);
+  EXPECT_EQ(PcInPort(0x3D5), 0xFF);
+}
+
+// Mode 3 with the count 65536: down by two a clock, 1,193,182 clocks a
+// second, so the count wraps every 32,768 clocks (27,462.x us).
+TEST_F(Pc, TimerCountFallsByTwoAClockAndWraps) {
+  struct Case {
+    uint64_t Microseconds;
+    uint16_t Count;
+  };
+  const Case cases[] = {{0, 0x0000},     {1, 0xFFFE},     {1000, 0xF6AE},
+                        {27462, 0x0002}, {27463, 0x0000}, {27464, 0xFFFE}};
+  for (const Case& c : cases) EXPECT_EQ(PcTimerCount(c.Microseconds), c.Count) << c.Microseconds;
+}
+
+// Port 40h gives the latched count low byte first; a latch in the same
+// microsecond as the one before waits a microsecond.
+TEST_F(Pc, TimerIsLatchedAndReadThroughItsPorts) {
+  Machine.NowMicroseconds = 1000;
+  PcOutPort(0x43, 0x00);
+  Machine.NowMicroseconds = 2000;
+  EXPECT_EQ(PcInPort(0x40), 0xAE);
+  EXPECT_EQ(PcInPort(0x40), 0xF6);
+  Machine.NowMicroseconds = 1000;
+  PcOutPort(0x43, 0x00);
+  EXPECT_EQ(Machine.NowMicroseconds, 1001u);
+  PcOutPort(0x43, 0x00);
+  EXPECT_EQ(Machine.NowMicroseconds, 1002u);
 }
 
 }  // namespace
