@@ -58,3 +58,10 @@ dos_program(SCRDUMP.COM ${DOS_HELPER_OBJECTS})
 
 add_custom_target(dos ALL DEPENDS ${DOS_DIR}/ZORVAPP.COM ${DOS_DIR}/SCRDUMP.COM)
 add_dependencies(dos zorvcore)
+
+# The DOS program in DOSBox, one session per case.
+if(BUILD_TESTING)
+  add_test(NAME dos_program
+    COMMAND ${ZORVAPP_TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/dos/test_dos.py ${CMAKE_BINARY_DIR})
+  set_tests_properties(dos_program PROPERTIES TIMEOUT 600)
+endif()
