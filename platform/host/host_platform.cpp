@@ -86,6 +86,17 @@ bool ActOnSignals() {
   return woken;
 }
 
+// A break before the stem is in stops the run at once, also in a fade or a
+// pause: the screen whole in its own colours, the cursor shown, then "^C"
+// and a line end where the cursor stands. After the stem the file phase
+// completes first, and the core stops at the notice's first write.
+[[noreturn]] void StopOnBreakAtWait() {
+  PresenterPutBackPaletteAndCursor();
+  PresenterStop();
+  TerminalWrite("^C\r\n");
+  PlatformExit(255);
+}
+
 // Whether the wait is over. A key wait that no input can ever end ends the
 // run: the caller has hung up.
 bool WaitOver(WaitFor what, uint64_t deadline) {
@@ -96,6 +107,7 @@ bool WaitOver(WaitFor what, uint64_t deadline) {
       return false;
     case WaitFor::Deadline:
       if (EndedWithNothingQueued) PlatformExit(HangUpExitCode);
+      if (BreakTyped && !AnswersComplete) StopOnBreakAtWait();
       return PcNowMicroseconds() >= deadline;
     case WaitFor::Replies:
       return !PresenterAwaitingReplies() || InputEnded || PcNowMicroseconds() >= deadline;
@@ -222,9 +234,9 @@ void PlatformReadTime(uint16_t* hour, uint16_t* minute) {
 // they are (they carry their own CR LF).
 void PlatformWriteStandardOutput(const char* bytes, uint16_t length) {
   PresentAndDrain();
-  TerminalWrite(std::string(bytes, length));
-  TerminalDrain();
   PresenterYieldCursor();
+  TerminalWrite(bytes, length);
+  TerminalDrain();
 }
 
 void PlatformExit(uint8_t code) {

@@ -3,38 +3,34 @@
 // frames while the stream has not taken the last one. See presenter.h.
 #include "platform/host/presenter.h"
 
-#include <string>
-
 #include "platform/host/presenter_frame.h"
 #include "platform/host/terminal.h"
 
-void PresenterStart() {
-  std::string query = BeginPresenting(Terminal);
-  if (!query.empty()) TerminalWrite(query);
+namespace {
+
+void Send(const PresenterBytes& bytes) {
+  if (!PresenterBytesEmpty(bytes)) TerminalWrite(bytes.Data + bytes.Start, bytes.Length - bytes.Start);
 }
 
-bool PresenterAwaitingReplies() { return RepliesAwaited(); }
+}  // namespace
 
-void PresenterSettle() { SettleMeans(Terminal); }
+void PresenterStart() { Send(PresenterQueryBytes(Terminal)); }
 
-void PresenterTakeReply(const uint8_t* bytes, size_t length) { TakeTerminalReply(bytes, length); }
+void PresenterSettle() { PresenterSettleMeans(Terminal); }
 
 // The shadow moves only with what is sent, so a skipped frame costs
 // nothing: the next one sends the newest state.
 void PresentFrame() {
   if (TerminalOutputPending()) return;
-  std::string frame = FrameBytes(Terminal, TerminalTakeResize());
-  if (!frame.empty()) TerminalWrite(frame);
+  Send(PresenterFrameBytes(Terminal, TerminalTakeResize()));
 }
 
-void PresenterYieldCursor() { YieldCursor(); }
+void PresenterYieldCursor() { Send(PresenterYieldBytes()); }
 
 void PresenterStop() {
   TerminalDrain();
-  std::string bytes = StopBytes(Terminal, TerminalTakeResize());
-  if (bytes.empty()) return;
-  TerminalWrite(bytes);
+  const PresenterBytes& bytes = PresenterStopBytes(Terminal, TerminalTakeResize());
+  if (PresenterBytesEmpty(bytes)) return;
+  Send(bytes);
   TerminalDrain();
 }
-
-const char* PresenterEmergencyRestore(size_t* length) { return EmergencyRestoreBytes(length); }

@@ -3,7 +3,11 @@
 // difference, in one write a frame: cells as code page 437 glyphs (UTF-8 or
 // raw bytes), colours from the attribute, the attribute map and the DAC, the
 // cursor's place and visibility. Makes the palette fades visible by the
-// means the terminal allows, chosen at start. Writes through terminal.h.
+// means the terminal allows, chosen at start and dropped for the next one
+// when the terminal turns out to ignore palette changes. Writes through
+// terminal.h. Its pieces: presenter_replies (the terminal's answers),
+// presenter_palette (the means and the colours), presenter_cells (the
+// shadow and the cursor), presenter_frame (one frame, and the stop).
 #ifndef ZORVAPP_PLATFORM_HOST_PRESENTER_H
 #define ZORVAPP_PLATFORM_HOST_PRESENTER_H
 
@@ -23,6 +27,7 @@ void PresenterSettle();
 
 // A complete reply from the terminal (OSC 4 colour report or DA1 answer),
 // as the keyboard decoder found it in the input, introducer included.
+// Taken at any time: after settle it answers the check of the palette.
 void PresenterTakeReply(const uint8_t* bytes, size_t length);
 
 // Sends the difference since the last frame, unless the terminal has not
@@ -30,16 +35,23 @@ void PresenterTakeReply(const uint8_t* bytes, size_t length);
 void PresentFrame();
 
 // For a crash-signal handler: bytes prepared at settle that put back the
-// terminal's palette, reset attributes and show the cursor; handed out
-// without allocating (null or length 0 before settle).
+// terminal's palette, reset attributes, show the cursor and turn auto-wrap
+// back on; handed out without allocating (null or length 0 before settle).
 const char* PresenterEmergencyRestore(size_t* length);
 
-// Says that bytes were written to the terminal past the presenter; the stop
-// then leaves the terminal's cursor where those bytes left it.
+// Says that bytes are about to be written to the terminal past the
+// presenter: auto-wrap goes back on for them, and the stop then leaves the
+// terminal's cursor where those bytes left it.
 void PresenterYieldCursor();
 
+// For a break in a fade: the emulated DAC's text colours back as they were
+// at settle and the emulated cursor shown, so the last frame shows the
+// screen whole.
+void PresenterPutBackPaletteAndCursor();
+
 // Last frame, then the terminal's palette back exactly as found, colours
-// and attributes reset and the cursor shown; the screen's content stays.
+// and attributes reset, auto-wrap on and the cursor shown; the screen's
+// content stays.
 void PresenterStop();
 
 #endif

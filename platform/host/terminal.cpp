@@ -154,16 +154,18 @@ void TerminalEmergencyRestore() {
   if (RawMode) tcsetattr(InputFd, TCSANOW, &FoundMode);
 }
 
-void TerminalWrite(const std::string& bytes) {
-  if (OutputBroken || bytes.empty()) return;
-  while (Pending.size() - PendingSent + bytes.size() > PendingLimit && !SendSome()) WaitWritable();
+void TerminalWrite(const char* bytes, size_t length) {
+  if (OutputBroken || length == 0) return;
+  while (Pending.size() - PendingSent + length > PendingLimit && !SendSome()) WaitWritable();
   if (PendingSent > 0) {
     Pending.erase(0, PendingSent);
     PendingSent = 0;
   }
-  Pending += bytes;
+  Pending.append(bytes, length);
   SendSome();
 }
+
+void TerminalWrite(const std::string& bytes) { TerminalWrite(bytes.data(), bytes.size()); }
 
 bool TerminalOutputPending() { return !Pending.empty(); }
 

@@ -31,6 +31,7 @@ int TerminalOutputDescriptor();
 void LeaveTerminal();
 
 // Queues bytes for the terminal and sends what the stream takes now.
+void TerminalWrite(const char* bytes, size_t length);
 void TerminalWrite(const std::string& bytes);
 // True while an earlier write is still waiting for the stream.
 bool TerminalOutputPending();

@@ -224,6 +224,7 @@ class Zorvapp:
         self.chunks = []  # (monotonic time, bytes)
         self.raw = bytearray()
         self.replies = []  # what the harness answered, in order
+        self.watched = {}  # (column, row) -> every foreground it was shown in
         self.process = None
         self.master = None
         self.slave = None
@@ -344,6 +345,8 @@ class Zorvapp:
             self.raw += data
             self.stream.feed(self.decoder.decode(data))
             self._answer_queries()
+            for (column, row), seen in self.watched.items():
+                seen.append(Cell(self.screen.buffer[row - 1][column - 1], self.colours).fg_rgb)
             self.reading = False
             self.lock.notify_all()
 
@@ -444,6 +447,16 @@ class Zorvapp:
         """The cell as the terminal shows it, through its colours now."""
         with self.lock:
             return Cell(self.screen.buffer[row - 1][column - 1], self.colours)
+
+    def watch(self, column, row):
+        """From now on, keeps the cell's foreground after every read of
+        output; shown_colours gives them."""
+        with self.lock:
+            self.watched[(column, row)] = []
+
+    def shown_colours(self, column, row):
+        with self.lock:
+            return list(self.watched[(column, row)])
 
     def colours_now(self):
         """The terminal's 16 colours as the output has left them."""

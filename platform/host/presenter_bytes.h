@@ -1,0 +1,38 @@
+// The presenter's one append buffer: a frame (or the stop) is built in
+// place and handed to the stream whole, with room kept in front for the
+// synchronized-update opener so that adding it copies nothing. Sized for
+// the largest frame there is: every cell of 80x25 redrawn in 24-bit colour.
+// Pure; used by the presenter's pieces.
+#ifndef ZORVAPP_PLATFORM_HOST_PRESENTER_BYTES_H
+#define ZORVAPP_PLATFORM_HOST_PRESENTER_BYTES_H
+
+#include <cstddef>
+#include <cstdint>
+
+const size_t PresenterFrameCapacity = 160 * 1024;
+// Room kept in front of a frame: "ESC [ ? 2026 h".
+const size_t PresenterBytesFront = 8;
+
+// Bytes appended into storage of the owner's: the frame's own, or the
+// small store of the crash-restore bytes.
+struct PresenterBytes {
+  char* Data;
+  size_t Capacity;
+  size_t Start;   // where the bytes to send begin
+  size_t Length;  // end of the bytes, from Data
+};
+
+// Empties the buffer, keeping the front room.
+void PresenterBytesClear(PresenterBytes& out);
+// True when nothing was appended since the clear.
+bool PresenterBytesEmpty(const PresenterBytes& out);
+void PresenterAppend(PresenterBytes& out, const char* text);
+void PresenterAppendChar(PresenterBytes& out, char c);
+void PresenterAppendNumber(PresenterBytes& out, unsigned number);
+void PresenterAppendHexByte(PresenterBytes& out, uint8_t value);
+void PresenterAppendUtf8(PresenterBytes& out, uint32_t codePoint);
+// Puts the bytes between the synchronized-update brackets: the opener goes
+// into the front room, the closer at the end.
+void PresenterBracket(PresenterBytes& out);
+
+#endif

@@ -1,0 +1,188 @@
+// The presenter's cells. See presenter_cells.h. Calls the emulated PC and
+// the code page 437 table.
+#include "platform/host/presenter_cells.h"
+
+#include "cp437/cp437.h"
+#include "platform/host/presenter_palette.h"
+#include "platform/pc/pc.h"
+
+TerminalShadow Shadow;
+TerminalModes Modes;
+
+namespace {
+
+bool IsBlank(uint8_t code, bool utf8) {
+  if (code == ' ' || code == 0 || code == 255) return true;
+  // Raw bytes below 32 and DEL would act as controls, not glyphs.
+  return !utf8 && (code < 32 || code == 127);
+}
+
+uint32_t TrueColourOf(uint8_t colour) {
+  const uint8_t* rgb = TextColourRgb(colour);
+  return (uint32_t(EightBits(rgb[0])) << 16) | (uint32_t(EightBits(rgb[1])) << 8) | EightBits(rgb[2]);
+}
+
+ShownCell WantedCell(int index, const CellColouring& colouring) {
+  if (colouring.Hidden) return ShownCell{' ', AnyColour, 0};
+  uint8_t code = PcScreenMemory[index * 2];
+  uint8_t attribute = PcScreenMemory[index * 2 + 1];
+  uint8_t foreground = attribute & 0x0F;
+  uint8_t background = (attribute >> 4) & 0x07;
+  ShownCell cell;
+  cell.Code = code;
+  if (colouring.TrueColour) {
+    cell.Foreground = TrueColourOf(foreground);
+    cell.Background = TrueColourOf(background);
+  } else {
+    cell.Foreground = AnsiIndex(foreground);
+    cell.Background = AnsiIndex(background);
+  }
+  if (IsBlank(code, colouring.Utf8)) {
+    cell.Code = ' ';
+    cell.Foreground = AnyColour;
+  }
+  return cell;
+}
+
+bool Matches(const ShownCell& shown, const ShownCell& wanted) {
+  return shown.Code == wanted.Code && shown.Background == wanted.Background &&
+         (wanted.Foreground == AnyColour || shown.Foreground == wanted.Foreground);
+}
+
+void MoveTo(PresenterBytes& out, int column, int row) {
+  if (Shadow.PlaceKnown && Shadow.PlaceRow == row && Shadow.PlaceColumn == column) return;
+  PresenterAppend(out, "\x1b[");
+  if (Shadow.PlaceKnown && Shadow.PlaceRow == row) {
+    int distance = column > Shadow.PlaceColumn ? column - Shadow.PlaceColumn : Shadow.PlaceColumn - column;
+    if (distance > 1) PresenterAppendNumber(out, static_cast<unsigned>(distance));
+    PresenterAppendChar(out, column > Shadow.PlaceColumn ? 'C' : 'D');
+  } else {
+    PresenterAppendNumber(out, static_cast<unsigned>(row + 1));
+    if (column > 0) {
+      PresenterAppendChar(out, ';');
+      PresenterAppendNumber(out, static_cast<unsigned>(column + 1));
+    }
+    PresenterAppendChar(out, 'H');
+  }
+  Shadow.PlaceKnown = true;
+  Shadow.PlaceColumn = column;
+  Shadow.PlaceRow = row;
+}
+
+void AppendSeparator(PresenterBytes& out, bool& first) {
+  if (!first) PresenterAppendChar(out, ';');
+  first = false;
+}
+
+void AppendColourParameter(PresenterBytes& out, bool& first, uint32_t colour, bool foreground,
+                           bool trueColour) {
+  AppendSeparator(out, first);
+  if (trueColour) {
+    PresenterAppend(out, foreground ? "38;2;" : "48;2;");
+    PresenterAppendNumber(out, (colour >> 16) & 0xFF);
+    PresenterAppendChar(out, ';');
+    PresenterAppendNumber(out, (colour >> 8) & 0xFF);
+    PresenterAppendChar(out, ';');
+    PresenterAppendNumber(out, colour & 0xFF);
+  } else if (!foreground) {
+    PresenterAppendNumber(out, 40 + colour);
+  } else if (colour >= 8) {
+    PresenterAppendNumber(out, 90 + colour - 8);
+    Shadow.SgrBright = true;
+  } else {
+    if (Shadow.SgrBright) PresenterAppend(out, "22;");
+    PresenterAppendNumber(out, 30 + colour);
+    Shadow.SgrBright = false;
+  }
+}
+
+void SetColours(PresenterBytes& out, const ShownCell& wanted, bool trueColour) {
+  bool foreground = wanted.Foreground != AnyColour && wanted.Foreground != Shadow.SgrForeground;
+  bool background = wanted.Background != Shadow.SgrBackground;
+  if (!foreground && !background) return;
+  PresenterAppend(out, "\x1b[");
+  bool first = true;
+  if (foreground) {
+    AppendColourParameter(out, first, wanted.Foreground, true, trueColour);
+    Shadow.SgrForeground = wanted.Foreground;
+  }
+  if (background) {
+    AppendColourParameter(out, first, wanted.Background, false, trueColour);
+    Shadow.SgrBackground = wanted.Background;
+  }
+  PresenterAppendChar(out, 'm');
+}
+
+void AppendGlyph(PresenterBytes& out, uint8_t code, bool utf8) {
+  if (utf8) {
+    PresenterAppendUtf8(out, Cp437ToUnicode(code));
+  } else {
+    PresenterAppendChar(out, static_cast<char>(code));
+  }
+}
+
+int CursorToShow(int rows) {
+  return !PcCursorHidden() && PcCursorRow < rows && PcCursorColumn < ScreenColumns;
+}
+
+}  // namespace
+
+void ShadowForgetColours() {
+  for (ShownCell& cell : Shadow.Cells) cell.Foreground = cell.Background = UnknownColour;
+  Shadow.SgrForeground = Shadow.SgrBackground = UnknownColour;
+}
+
+int DrawCells(PresenterBytes& out, int rows, const CellColouring& colouring) {
+  int runs = 0;
+  int runEnd = -1;  // the index just after the last cell drawn
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < ScreenColumns; ++column) {
+      int index = row * ScreenColumns + column;
+      ShownCell wanted = WantedCell(index, colouring);
+      if (Matches(Shadow.Cells[index], wanted)) continue;
+      if (index != runEnd || column == 0) ++runs;
+      MoveTo(out, column, row);
+      SetColours(out, wanted, colouring.TrueColour);
+      AppendGlyph(out, wanted.Code, colouring.Utf8);
+      Shadow.Cells[index] = ShownCell{wanted.Code, Shadow.SgrForeground, Shadow.SgrBackground};
+      runEnd = index + 1;
+      // After the last column a terminal either waits to wrap or, with
+      // auto-wrap off, stays there: only an absolute move is sure.
+      Shadow.PlaceColumn = column + 1;
+      if (Shadow.PlaceColumn == ScreenColumns) Shadow.PlaceKnown = false;
+    }
+  }
+  return runs;
+}
+
+void HideCursorFirst(PresenterBytes& out, int rows) {
+  if (CursorToShow(rows) || Modes.CursorShown == 0) return;
+  PresenterAppend(out, "\x1b[?25l");
+  Modes.CursorShown = 0;
+}
+
+void PlaceCursor(PresenterBytes& out, int rows) {
+  int shown = CursorToShow(rows);
+  if (shown) MoveTo(out, PcCursorColumn, PcCursorRow);
+  if (Modes.CursorShown != shown) {
+    PresenterAppend(out, shown ? "\x1b[?25h" : "\x1b[?25l");
+    Modes.CursorShown = shown;
+  }
+}
+
+void MoveCursorTo(PresenterBytes& out, int column, int row) {
+  Shadow.PlaceKnown = false;
+  MoveTo(out, column, row);
+}
+
+void WrapOff(PresenterBytes& out) {
+  if (Modes.WrapOff) return;
+  PresenterAppend(out, "\x1b[?7l");
+  Modes.WrapOff = true;
+}
+
+void WrapOn(PresenterBytes& out) {
+  if (!Modes.WrapOff) return;
+  PresenterAppend(out, "\x1b[?7h");
+  Modes.WrapOff = false;
+}

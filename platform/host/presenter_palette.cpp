@@ -1,0 +1,213 @@
+// The presenter's palette. See presenter_palette.h. Calls the emulated PC.
+#include "platform/host/presenter_palette.h"
+
+#include <csignal>
+#include <cstring>
+
+#include "platform/host/presenter.h"
+#include "platform/pc/pc.h"
+
+PaletteState Palette;
+
+namespace {
+
+// Handed to a crash-signal handler, once complete.
+char EmergencyStore[1024];
+PresenterBytes Emergency = {EmergencyStore, sizeof EmergencyStore, 0, 0};
+volatile sig_atomic_t EmergencyReady = 0;
+
+bool SetsTerminalColours(PresenterMeans means) {
+  return means == MeansTerminalPalette || means == MeansCtermPalette || means == MeansLinuxPalette;
+}
+
+int Brightness(const uint8_t* rgb) { return rgb[0] + rgb[1] + rgb[2]; }
+
+void AppendColourSet(PresenterBytes& out, uint8_t colour, const uint8_t* rgb) {
+  uint8_t index = AnsiIndex(colour);
+  if (Palette.Means == MeansLinuxPalette) {
+    PresenterAppend(out, "\x1b]P");
+    PresenterAppendChar(out, "0123456789abcdef"[index]);
+    for (int c = 0; c < 3; ++c) PresenterAppendHexByte(out, EightBits(rgb[c]));
+    return;
+  }
+  PresenterAppend(out, "\x1b]4;");
+  PresenterAppendNumber(out, index);
+  PresenterAppend(out, ";rgb:");
+  for (int c = 0; c < 3; ++c) {
+    if (c > 0) PresenterAppendChar(out, '/');
+    PresenterAppendHexByte(out, EightBits(rgb[c]));
+  }
+  PresenterAppend(out, "\x1b\\");
+}
+
+// One pass over the colours whose DAC entry moved: the darkening pass
+// takes those that are not brighter than sent (and those never sent).
+bool AppendChanges(PresenterBytes& out, bool brightening) {
+  if (!SetsTerminalColours(Palette.Means)) return false;
+  bool any = false;
+  for (uint8_t colour = 0; colour < 16; ++colour) {
+    const uint8_t* rgb = TextColourRgb(colour);
+    bool known = Palette.SentKnown[colour];
+    if (known && std::memcmp(rgb, Palette.SentRgb[colour], 3) == 0) continue;
+    bool brightens = known && Brightness(rgb) > Brightness(Palette.SentRgb[colour]);
+    if (brightens != brightening) continue;
+    AppendColourSet(out, colour, rgb);
+    std::memcpy(Palette.SentRgb[colour], rgb, 3);
+    Palette.SentKnown[colour] = true;
+    Palette.Changed[colour] = true;
+    any = true;
+  }
+  return any;
+}
+
+void AppendRestoreFor(PresenterBytes& out, PresenterMeans means, const TerminalReplies& replies,
+                      bool everyColour) {
+  bool any = false;
+  for (uint8_t index = 0; index < 16; ++index) {
+    if (!everyColour && !Palette.Changed[AnsiIndex(index)]) continue;
+    any = true;
+    if (means != MeansTerminalPalette) continue;
+    const ReplyColour& reply = replies.Colours[index];
+    PresenterAppend(out, reply.Read ? "\x1b]4;" : "\x1b]104;");
+    PresenterAppendNumber(out, index);
+    if (reply.Read) {
+      PresenterAppendChar(out, ';');
+      PresenterAppend(out, reply.Text);
+    }
+    PresenterAppend(out, "\x1b\\");
+  }
+  if (!any) return;
+  if (means == MeansCtermPalette) PresenterAppend(out, "\x1b]104\x1b\\");
+  if (means == MeansLinuxPalette) PresenterAppend(out, "\x1b]R");
+}
+
+// Held back: a black display hides the screen, and only the colours of
+// settle, reached again, show it.
+void FollowHeldBackDisplay() {
+  bool black = true;
+  bool settled = true;
+  for (uint8_t colour = 0; colour < 16; ++colour) {
+    const uint8_t* rgb = TextColourRgb(colour);
+    if (rgb[0] || rgb[1] || rgb[2]) black = false;
+    if (std::memcmp(rgb, Palette.SettledRgb[colour], 3) != 0) settled = false;
+  }
+  if (black) Palette.Revealed = false;
+  if (settled) Palette.Revealed = true;
+}
+
+}  // namespace
+
+uint8_t AnsiIndex(uint8_t colour) {
+  return static_cast<uint8_t>((colour & 0x0A) | ((colour & 1) << 2) | ((colour >> 2) & 1));
+}
+
+uint8_t* TextColourRgb(uint8_t colour) { return PcDac[PcAttributeMap[colour]]; }
+
+uint8_t EightBits(uint8_t sixBits) { return static_cast<uint8_t>((sixBits * 255 + 31) / 63); }
+
+void PaletteBegin() {
+  EmergencyReady = 0;
+  Palette = PaletteState{};
+}
+
+PresenterMeans PaletteSettle(const TerminalReplies& replies, const TerminalFacts& facts) {
+  Palette = PaletteState{};
+  Palette.Fallback = facts.TrueColour ? MeansTrueColour : MeansHeldBack;
+  if (AnyColourRead(replies)) {
+    Palette.Means = MeansTerminalPalette;
+  } else if (replies.Cterm) {
+    Palette.Means = MeansCtermPalette;
+  } else if (facts.LinuxConsole) {
+    Palette.Means = MeansLinuxPalette;
+  } else {
+    Palette.Means = Palette.Fallback;
+  }
+  for (uint8_t colour = 0; colour < 16; ++colour) {
+    const ReplyColour& reply = replies.Colours[AnsiIndex(colour)];
+    if (Palette.Means == MeansTerminalPalette && reply.Read) {
+      std::memcpy(TextColourRgb(colour), reply.Rgb, 3);
+      std::memcpy(Palette.SentRgb[colour], reply.Rgb, 3);
+      Palette.SentKnown[colour] = true;
+    }
+    std::memcpy(Palette.SettledRgb[colour], TextColourRgb(colour), 3);
+  }
+  PalettePrepareEmergency(replies);
+  return Palette.Means;
+}
+
+bool PaletteAppendDarkening(PresenterBytes& out) {
+  bool any = AppendChanges(out, false);
+  if (Palette.Means == MeansHeldBack) FollowHeldBackDisplay();
+  return any;
+}
+
+bool PaletteAppendBrightening(PresenterBytes& out) { return AppendChanges(out, true); }
+
+// Only a colour whose set value differs from the one the terminal reported
+// can tell whether the set took.
+void PaletteAppendCheck(PresenterBytes& out, const TerminalReplies& replies) {
+  if (Palette.Means != MeansTerminalPalette || Palette.Check != CheckNotYet) return;
+  for (uint8_t index = 0; index < 16; ++index) {
+    uint8_t colour = AnsiIndex(index);
+    const ReplyColour& reply = replies.Colours[index];
+    if (!Palette.Changed[colour] || !reply.Read) continue;
+    if (std::memcmp(Palette.SentRgb[colour], reply.Rgb, 3) == 0) continue;
+    PresenterAppend(out, "\x1b]4;");
+    PresenterAppendNumber(out, index);
+    PresenterAppend(out, ";?\x1b\\");
+    Palette.Check = CheckAsked;
+    Palette.CheckIndex = index;
+    std::memcpy(Palette.CheckRgb, Palette.SentRgb[colour], 3);
+    return;
+  }
+}
+
+void PaletteTakeCheckReply(const uint8_t* bytes, size_t length) {
+  if (Palette.Check != CheckAsked) return;
+  unsigned index = 0;
+  ReplyColour colour;
+  if (!ParseColourReply(bytes, length, &index, &colour) || index != Palette.CheckIndex) return;
+  Palette.Check = CheckDone;
+  if (std::memcmp(colour.Rgb, Palette.CheckRgb, 3) != 0) Palette.Dropped = true;
+}
+
+bool PaletteTakeDrop(PresenterBytes& out, const TerminalReplies& replies) {
+  if (!Palette.Dropped) return false;
+  AppendRestoreFor(out, Palette.Means, replies, false);
+  Palette.Dropped = false;
+  Palette.Means = Palette.Fallback;
+  std::memset(Palette.Changed, 0, sizeof Palette.Changed);
+  PalettePrepareEmergency(replies);
+  return true;
+}
+
+bool PaletteHidesScreen() { return Palette.Means == MeansHeldBack && !Palette.Revealed; }
+
+void PaletteAppendRestore(PresenterBytes& out, const TerminalReplies& replies, bool everyColour) {
+  AppendRestoreFor(out, Palette.Means, replies, everyColour);
+}
+
+void PalettePrepareEmergency(const TerminalReplies& replies) {
+  EmergencyReady = 0;
+  Emergency.Start = 0;
+  Emergency.Length = 0;
+  PresenterAppend(Emergency, "\x1b[?2026l");
+  PaletteAppendRestore(Emergency, replies, true);
+  PresenterAppend(Emergency, "\x1b[0m\x1b[?25h\x1b[?7h");
+  EmergencyReady = 1;
+}
+
+void PalettePutBackSettled() {
+  for (uint8_t colour = 0; colour < 16; ++colour) {
+    std::memcpy(TextColourRgb(colour), Palette.SettledRgb[colour], 3);
+  }
+}
+
+const char* PresenterEmergencyRestore(size_t* length) {
+  if (EmergencyReady) {
+    *length = Emergency.Length - Emergency.Start;
+    return Emergency.Data + Emergency.Start;
+  }
+  *length = 0;
+  return nullptr;
+}

@@ -1,0 +1,104 @@
+// The terminal's replies. See presenter_replies.h.
+#include "platform/host/presenter_replies.h"
+
+#include <cstring>
+
+namespace {
+
+bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+int HexValue(uint8_t c) {
+  if (IsDigit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool StartsWith(const uint8_t* bytes, size_t length, const char* prefix) {
+  size_t prefixLength = std::strlen(prefix);
+  return length >= prefixLength && std::memcmp(bytes, prefix, prefixLength) == 0;
+}
+
+// One component of 1 to 4 hex digits, scaled to six bits.
+bool ReadComponent(const uint8_t*& at, const uint8_t* end, uint8_t* sixBits) {
+  unsigned value = 0;
+  int digits = 0;
+  while (at < end && HexValue(*at) >= 0 && digits < 5) {
+    value = value * 16 + static_cast<unsigned>(HexValue(*at++));
+    ++digits;
+  }
+  if (digits < 1 || digits > 4) return false;
+  unsigned most = (1u << (4 * digits)) - 1;
+  *sixBits = static_cast<uint8_t>((value * 63 + most / 2) / most);
+  return true;
+}
+
+// The end of an OSC string's body, before its terminator; null when the
+// bytes have none.
+const uint8_t* BodyEnd(const uint8_t* bytes, size_t length) {
+  const uint8_t* end = bytes + length;
+  if (length >= 2 && end[-2] == 0x1B && end[-1] == '\\') return end - 2;
+  if (length >= 1 && (end[-1] == 0x07 || end[-1] == 0x1B)) return end - 1;
+  return nullptr;
+}
+
+}  // namespace
+
+DeviceAnswer ParseDeviceAttributes(const uint8_t* bytes, size_t length) {
+  if (length < 4 || bytes[0] != 0x1B || bytes[1] != '[') return NotDeviceAttributes;
+  if ((bytes[2] != '?' && bytes[2] != '=') || bytes[length - 1] != 'c') return NotDeviceAttributes;
+  for (size_t i = 3; i + 1 < length; ++i) {
+    if (!IsDigit(bytes[i]) && bytes[i] != ';') return NotDeviceAttributes;
+  }
+  bool cterm = StartsWith(bytes, length, "\x1b[=67;84;101;114;109") &&
+               (bytes[20] == ';' || bytes[20] == 'c');
+  return cterm ? CtermDevice : OtherDevice;
+}
+
+bool ParseColourReply(const uint8_t* bytes, size_t length, unsigned* index, ReplyColour* colour) {
+  const uint8_t* end = BodyEnd(bytes, length);
+  if (end == nullptr || !StartsWith(bytes, static_cast<size_t>(end - bytes), "\x1b]4;")) return false;
+  const uint8_t* at = bytes + 4;
+  unsigned number = 0;
+  int digits = 0;
+  while (at < end && IsDigit(*at) && digits < 3) {
+    number = number * 10 + (*at++ - '0');
+    ++digits;
+  }
+  if (digits == 0 || number > 15 || at == end || *at++ != ';') return false;
+  const uint8_t* text = at;
+  if (!StartsWith(at, static_cast<size_t>(end - at), "rgb:")) return false;
+  at += 4;
+  uint8_t rgb[3];
+  for (int c = 0; c < 3; ++c) {
+    if (c > 0 && (at == end || *at++ != '/')) return false;
+    if (!ReadComponent(at, end, &rgb[c])) return false;
+  }
+  if (at != end) return false;
+  *index = number;
+  colour->Read = true;
+  std::memcpy(colour->Rgb, rgb, 3);
+  size_t textLength = static_cast<size_t>(end - text);
+  std::memcpy(colour->Text, text, textLength);
+  colour->Text[textLength] = 0;
+  return true;
+}
+
+void TakeReplyInto(TerminalReplies& replies, const uint8_t* bytes, size_t length) {
+  DeviceAnswer device = ParseDeviceAttributes(bytes, length);
+  if (device != NotDeviceAttributes) {
+    replies.DeviceAttributesSeen = true;
+    replies.Cterm = device == CtermDevice;
+    return;
+  }
+  unsigned index = 0;
+  ReplyColour colour;
+  if (ParseColourReply(bytes, length, &index, &colour)) replies.Colours[index] = colour;
+}
+
+bool AnyColourRead(const TerminalReplies& replies) {
+  for (const ReplyColour& colour : replies.Colours) {
+    if (colour.Read) return true;
+  }
+  return false;
+}

@@ -1,0 +1,93 @@
+"""Terminals as users meet them: the real program against each terminal
+model of the harness (xterm, Konsole with and without COLORTERM, the CTerm
+of BBS clients, a plain VT100). Wherever the terminal can show a fade, the
+form fades in through many levels; where it cannot, it appears whole. No
+terminal's screen ever scrolls, and every way out leaves its colours as
+they were, auto-wrap on and the cursor shown. A Ctrl-C in a fade stops the
+run at once.
+"""
+import unittest
+
+from harness import Zorvapp
+
+RUN_TIMEOUT = 30
+HANDLE = (13, 5)
+# The title's first "Æ", light cyan: watched through the form's fade-in.
+TITLE = (21, 2)
+# A fade of 64 steps shows many levels; a screen held back shows two.
+LEVELS_OF_A_FADE = 16
+
+TERMINALS = [
+    # (model, harness options, whether the fades show as steps)
+    ("xterm", dict(), True),
+    ("konsole", dict(), True),
+    ("konsole-no-colorterm", dict(), False),
+    ("cterm", dict(lang="C"), True),
+    ("vt100", dict(), False),
+]
+
+
+def brightness(rgb):
+    return 0 if rgb is None else max(rgb)
+
+
+class TerminalCases(unittest.TestCase):
+    def start(self, model, options):
+        app = Zorvapp(terminal=model, **options)
+        app.start()
+        self.addCleanup(app.stop)
+        app.watch(*TITLE)
+        return app
+
+    def at_handle(self, app):
+        app.wait_for(lambda: app.cursor() == HANDLE and not app.cursor_hidden(), RUN_TIMEOUT,
+                     "the cursor shown at the handle")
+
+    def check_left_as_found(self, app):
+        self.assertEqual(app.scrolls(), 0, "the screen scrolled")
+        self.assertTrue(app.wraps(), "auto-wrap left off")
+        self.assertFalse(app.cursor_hidden())
+        self.assertEqual(app.colours_now(), app.palette)
+        self.assertEqual(app.files(), [])
+
+    def test_the_form_fades_in_wherever_it_can(self):
+        for model, options, fades in TERMINALS:
+            with self.subTest(terminal=model):
+                app = self.start(model, options)
+                self.at_handle(app)
+                levels = {brightness(rgb) for rgb in app.shown_colours(*TITLE)}
+                self.assertGreaterEqual(max(levels), 0xF0, "the title never shown bright")
+                if fades:
+                    self.assertGreaterEqual(len(levels), LEVELS_OF_A_FADE, sorted(levels))
+                else:
+                    self.assertLessEqual(len(levels), 2, sorted(levels))
+                self.assertEqual(app.text(10, 5, 3), ": [")
+                self.assertEqual(app.scrolls(), 0, "the screen scrolled")
+                self.assertFalse(app.wraps(), "auto-wrap on while running")
+                app.send("Zed")
+                app.wait_for_text(HANDLE[0], HANDLE[1], "Zed")
+                app.send("\x03")
+                self.assertEqual(app.wait_exit(RUN_TIMEOUT), 255)
+                self.check_left_as_found(app)
+
+    def test_ctrl_c_in_a_fade_stops_at_once(self):
+        for model, options, fades in TERMINALS:
+            if not fades:
+                continue
+            with self.subTest(terminal=model):
+                app = self.start(model, options)
+
+                def halfway():
+                    seen = app.shown_colours(*TITLE)
+                    return bool(seen) and 0x40 <= brightness(seen[-1]) <= 0xC0
+                app.wait_for(halfway, RUN_TIMEOUT, "the form half faded in")
+                app.send("\x03")
+                self.assertEqual(app.wait_exit(RUN_TIMEOUT), 255)
+                self.assertEqual(app.text(HANDLE[0], HANDLE[1], 2), "^C")
+                self.assertEqual(app.cursor(), (1, HANDLE[1] + 1))
+                self.assertGreaterEqual(brightness(app.cell(*TITLE).fg_rgb), 0xF0, "the form left dark")
+                self.check_left_as_found(app)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,264 @@
+// The presenter's palette: the colours a frame sets on a terminal that
+// reported its own, the order of darkening and brightening, a fade step,
+// the check that a change took and the fall to the next means when it did
+// not (Konsole), CTerm's palette from the PC's, the Linux console, the
+// held-back screen, and the bytes that put the colours back. Exact bytes
+// where they are the contract: the order on a fade's turn and the restore.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/support/presenter_fixture.h"
+
+namespace {
+
+// Colours not read are set at the first frame, read ones only when their
+// DAC entry moves, one OSC 4 a colour in the rgb:rr/gg/bb form; cells
+// never use the default colours.
+TEST(PresenterPalette, FramesSetTheColoursWhoseEntryChanged) {
+  TerminalFacts facts = Facts();
+  ASSERT_EQ(Settle(facts, FourteenReplies()), MeansTerminalPalette);
+  HideTheCursor();
+  WriteText(1, 1, "FORM", 0x0F);
+  TerminalModel model = ModelOf(facts);
+  model.Apply(Frame(facts));
+  EXPECT_EQ(model.Errors, "");
+  EXPECT_FALSE(model.DefaultColourUsed);
+  EXPECT_EQ(model.Palette.size(), 2u);
+  EXPECT_EQ(model.Palette[14], "rgb:55/ff/ff");
+  EXPECT_EQ(model.Palette[15], "rgb:ff/ff/ff");
+  EXPECT_EQ(model.Text(1, 1, 4), "FORM");
+  EXPECT_EQ(model.At(1, 1).Foreground, 15);
+}
+
+// Without synchronized updates a frame still never shows new cells in old
+// colours: a colour that darkens is set before the cells, one that
+// brightens after them. The first change that the terminal can be seen to
+// take is asked back once, after the cells.
+TEST(PresenterPalette, DarkeningGoesBeforeTheCellsBrighteningAfter) {
+  TerminalFacts facts = Facts();
+  Settle(facts, FourteenReplies());
+  HideTheCursor();
+  Frame(facts);
+  TextColour(4)[0] = 62;
+  SetCell(1, 1, 'X', 0x0F);
+  EXPECT_EQ(Frame(facts),
+            SyncOn + "\x1b]4;1;rgb:fb/82/00\x1b\\\x1b[1H\x1b[97mX\x1b]4;1;?\x1b\\" + SyncOff);
+  TextColour(4)[0] = 63;
+  SetCell(2, 1, 'Y', 0x0F);
+  EXPECT_EQ(Frame(facts), SyncOn + "Y\x1b]4;1;rgb:ff/82/00\x1b\\" + SyncOff);
+}
+
+// A fade step changes every lit colour and draws no cell.
+TEST(PresenterPalette, AFadeStepIsOnlyOscs) {
+  TerminalFacts facts = Facts();
+  Settle(facts, FourteenReplies());
+  WriteText(1, 1, "FORM", 0x0F);
+  TerminalModel model = ModelOf(facts);
+  model.Apply(Frame(facts));
+  DarkenOneStep();
+  std::string step = Frame(facts);
+  std::string cells = step;
+  model.Apply(step);
+  EXPECT_EQ(model.Errors, "");
+  EXPECT_EQ(model.Palette[1], "rgb:fb/7d/00");
+  EXPECT_EQ(model.Palette[15], "rgb:fb/fb/fb");
+  EXPECT_EQ(model.Palette.count(0), 0u);  // black stays black
+  EXPECT_EQ(Count(step, "rgb:"), 15u);
+  EXPECT_EQ(step.find("FORM"), std::string::npos);
+}
+
+// Konsole answers the query but ignores palette changes: its answer to the
+// check shows the old colour, and the run goes on in 24-bit colour (as
+// COLORTERM says), or held back, with every cell drawn again and nothing
+// more sent to the palette.
+TEST(PresenterPalette, APaletteThatIgnoresChangesFallsToTheNextMeans) {
+  struct Case {
+    bool TrueColour;
+    PresenterMeans Next;
+  } cases[] = {{true, MeansTrueColour}, {false, MeansHeldBack}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.TrueColour);
+    TerminalFacts facts = Facts();
+    facts.TrueColour = c.TrueColour;
+    Settle(facts, FourteenReplies());
+    HideTheCursor();
+    WriteText(1, 1, "FORM", 0x0F);
+    TerminalModel model = ModelOf(facts);
+    model.IgnoresPalette = true;
+    model.Apply(Frame(facts));
+    DarkenOneStep();
+    std::string step = Frame(facts);
+    EXPECT_EQ(Count(step, ";?\x1b\\"), 1u);
+    model.Apply(step);
+    Reply("\x1b]4;1;rgb:ffff/8080/0000\x1b\\");
+    DarkenOneStep();
+    std::string next = Frame(facts);
+    model.Apply(next);
+    EXPECT_EQ(model.Errors, "");
+    EXPECT_EQ(PresenterSettleMeans(facts), c.Next);
+    if (c.TrueColour) {
+      EXPECT_EQ(model.At(1, 1).Foreground, 0x1000000 | 0xF7F7F7);
+      EXPECT_EQ(model.At(80, 25).Background, 0x1000000);
+    }
+    DarkenOneStep();
+    std::string later = Frame(facts);
+    EXPECT_EQ(later.find("\x1b]4;"), std::string::npos);
+    EXPECT_EQ(Stop(facts).find("\x1b]"), std::string::npos);
+    size_t length = 0;
+    const char* emergency = PresenterEmergencyRestore(&length);
+    EXPECT_EQ(std::string(emergency, length), "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?7h");
+  }
+}
+
+// A palette that takes the change keeps the means.
+TEST(PresenterPalette, APaletteThatTakesTheChangeKeepsIt) {
+  TerminalFacts facts = Facts();
+  facts.TrueColour = true;
+  Settle(facts, FourteenReplies());
+  HideTheCursor();
+  Frame(facts);
+  DarkenOneStep();
+  Frame(facts);
+  Reply("\x1b]4;1;rgb:fbfb/7d7d/0000\x1b\\");
+  DarkenOneStep();
+  EXPECT_NE(Frame(facts).find("\x1b]4;1;rgb:f7/79/00\x1b\\"), std::string::npos);
+  EXPECT_EQ(PresenterSettleMeans(facts), MeansTerminalPalette);
+}
+
+// CTerm answers no palette query: its colours are faded from the PC
+// palette that it starts with, and reset with OSC 104 at the end.
+TEST(PresenterPalette, CtermFadesFromThePcPaletteAndResetsIt) {
+  TerminalFacts facts = Facts();
+  ASSERT_EQ(Settle(facts, {CtermDeviceAttributes}), MeansCtermPalette);
+  HideTheCursor();
+  WriteText(1, 1, "BBS", 0x0F);
+  TerminalModel model = ModelOf(facts);
+  model.WrapsAtOnce = true;
+  model.Apply(Frame(facts));
+  EXPECT_EQ(model.Palette.size(), 16u);
+  EXPECT_EQ(model.Palette[1], "rgb:aa/00/00");
+  EXPECT_EQ(model.Palette[3], "rgb:aa/55/00");
+  EXPECT_EQ(model.Palette[14], "rgb:55/ff/ff");
+  DarkenOneStep();
+  std::string step = Frame(facts);
+  EXPECT_EQ(step.find(";?"), std::string::npos);
+  model.Apply(step);
+  EXPECT_EQ(model.Palette[15], "rgb:fb/fb/fb");
+  EXPECT_EQ(model.Palette[0], "rgb:00/00/00");
+  std::string stop = Stop(facts);
+  EXPECT_EQ(stop, "\x1b]104\x1b\\\x1b[0m\x1b[1H\x1b[?25h\x1b[?7h");
+  model.Apply(stop);
+  for (int index = 0; index < 16; ++index) EXPECT_EQ(model.Palette[index], "reset") << index;
+  size_t length = 0;
+  const char* emergency = PresenterEmergencyRestore(&length);
+  EXPECT_EQ(std::string(emergency, length), "\x1b[?2026l\x1b]104\x1b\\\x1b[0m\x1b[?25h\x1b[?7h");
+}
+
+// The end: colours read go back exactly as read, changed ones not read are
+// reset, untouched ones are left; then attributes, the cursor and wrap.
+TEST(PresenterPalette, StopPutsTheTerminalsColoursBack) {
+  TerminalFacts facts = Facts();
+  Settle(facts, FourteenReplies());
+  PlaceTheCursor(5, 10);
+  Frame(facts);
+  TextColour(4)[0] = 10;
+  Frame(facts);
+  Reply("\x1b]4;2;rgb:0000/0000/0000\x1b\\");  // late, and not the colour asked back
+  EXPECT_EQ(Stop(facts),
+            "\x1b]4;1;rgb:ffff/8080/0000\x1b\\\x1b]104;14\x1b\\\x1b]104;15\x1b\\"
+            "\x1b[0m\x1b[10;5H\x1b[?25h\x1b[?7h");
+  EXPECT_EQ(Stop(facts), "");
+}
+
+TEST(PresenterPalette, EmergencyBytesPutEveryColourBack) {
+  size_t length = 1;
+  PresenterQueryBytes(Facts());
+  EXPECT_EQ(PresenterEmergencyRestore(&length), nullptr);
+  EXPECT_EQ(length, 0u);
+  Settle(Facts(), FourteenReplies());
+  const char* bytes = PresenterEmergencyRestore(&length);
+  std::string expected = "\x1b[?2026l";
+  for (int i = 0; i < 14; ++i) {
+    expected += "\x1b]4;" + std::to_string(i) + ";" +
+                (i == 0 ? "rgb:0000/0000/0000" : i == 1 ? "rgb:ffff/8080/0000" : "rgb:4040/4040/4040") + "\x1b\\";
+  }
+  expected += "\x1b]104;14\x1b\\\x1b]104;15\x1b\\\x1b[0m\x1b[?25h\x1b[?7h";
+  EXPECT_EQ(std::string(bytes, length), expected);
+}
+
+// The Linux console: no query, its own palette sequences from the standard
+// VGA palette, and its reset at the end.
+TEST(PresenterPalette, LinuxConsoleUsesItsOwnSequences) {
+  TerminalFacts facts = Facts();
+  facts.LinuxConsole = true;
+  facts.Utf8 = false;
+  EXPECT_EQ(Settle(facts, {}), MeansLinuxPalette);
+  TerminalModel model = ModelOf(facts);
+  model.Apply(Frame(facts));
+  const char* expected[] = {"000000", "aa0000", "00aa00", "aa5500", "0000aa", "aa00aa", "00aaaa", "aaaaaa",
+                            "555555", "ff5555", "55ff55", "ffff55", "5555ff", "ff55ff", "55ffff", "ffffff"};
+  for (int index = 0; index < 16; ++index) EXPECT_EQ(model.LinuxPalette[index], expected[index]) << index;
+  DarkenOneStep();
+  std::string step = Frame(facts);
+  EXPECT_EQ(Count(step, "\x1b]P"), 15u);
+  model.Apply(step);
+  EXPECT_EQ(model.LinuxPalette[15], "fbfbfb");
+  EXPECT_EQ(Stop(facts), "\x1b]R\x1b[0m\x1b[1H\x1b[?25h\x1b[?7h");
+}
+
+// Without a palette to control: the old screen stays until the display is
+// black, then nothing is shown until the fade-in ends, and the new screen
+// then appears whole.
+TEST(PresenterPalette, HeldBackScreenAppearsWhenTheFadeInEnds) {
+  TerminalFacts facts = Facts();
+  ASSERT_EQ(Settle(facts, {"\x1b[?62c"}), MeansHeldBack);
+  HideTheCursor();
+  WriteText(1, 1, "OLD", 0x0F);
+  TerminalModel model = ModelOf(facts);
+  model.Apply(Frame(facts));
+  uint8_t settled[16][3];
+  for (int colour = 0; colour < 16; ++colour) std::memcpy(settled[colour], TextColour(colour), 3);
+
+  DarkenOneStep();
+  EXPECT_EQ(Frame(facts), "");
+  for (int step = 1; step < 64; ++step) DarkenOneStep();
+  model.Apply(Frame(facts));
+  EXPECT_EQ(model.Text(1, 1, 3), "   ");
+  EXPECT_EQ(model.At(1, 1).Background, 0);
+
+  WriteText(1, 1, "NEW", 0x0F);
+  WriteText(1, 2, "SCREEN", 0x03);
+  EXPECT_EQ(Frame(facts), "");
+  for (int colour = 0; colour < 16; ++colour) {
+    for (int c = 0; c < 3; ++c) TextColour(colour)[c] = settled[colour][c] / 2;
+  }
+  EXPECT_EQ(Frame(facts), "");
+  for (int colour = 0; colour < 16; ++colour) std::memcpy(TextColour(colour), settled[colour], 3);
+  model.Apply(Frame(facts));
+  EXPECT_EQ(model.Errors, "");
+  EXPECT_EQ(model.Text(1, 1, 3), "NEW");
+  EXPECT_EQ(model.Text(2, 1, 6), "SCREEN");
+  EXPECT_EQ(model.At(1, 2).Foreground, 6);
+}
+
+// A break in a fade: the DAC's colours back as settled show the held-back
+// screen whole in the last frame, with the cursor.
+TEST(PresenterPalette, PuttingThePaletteBackShowsTheScreen) {
+  TerminalFacts facts = Facts();
+  Settle(facts, {"\x1b[?62c"});
+  HideTheCursor();
+  PlaceTheCursor(3, 17);
+  Frame(facts);
+  for (int step = 0; step < 64; ++step) DarkenOneStep();
+  Frame(facts);
+  WriteText(1, 1, "FORM", 0x0F);
+  PresenterPutBackPaletteAndCursor();
+  TerminalModel model = ModelOf(facts);
+  model.Apply(Stop(facts));
+  EXPECT_EQ(model.Text(1, 1, 4), "FORM");
+  EXPECT_TRUE(model.CursorVisible);
+  EXPECT_EQ(model.CursorRow(), 17);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// The presenter's question at start and the terminal's replies: when the
+// query is asked, which DA1 answers end the wait (and which say CTerm),
+// the colour replies that load the DAC and those that are not colours.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/support/presenter_fixture.h"
+
+namespace {
+
+// One OSC 4 per colour, ESC \ ended, and DA1 behind them.
+TEST(PresenterReplies, QueryAsksEachColourThenDeviceAttributes) {
+  std::string expected;
+  for (int i = 0; i < 16; ++i) expected += "\x1b]4;" + std::to_string(i) + ";?\x1b\\";
+  expected += "\x1b[c";
+  EXPECT_EQ(AsString(PresenterQueryBytes(Facts())), expected);
+  EXPECT_TRUE(PresenterAwaitingReplies());
+  TerminalFacts linux = Facts();
+  linux.LinuxConsole = true;
+  EXPECT_EQ(AsString(PresenterQueryBytes(linux)), "");
+  EXPECT_FALSE(PresenterAwaitingReplies());
+}
+
+// Replies come back on the input, so they are asked for only where the input
+// and the output are the same kind: a terminal, or a door's byte stream.
+TEST(PresenterReplies, QueryOnlyWhereRepliesCanBeRead) {
+  struct Case {
+    bool InputIsTerminal, OutputIsTerminal, Asked;
+  } cases[] = {{true, true, true}, {false, false, true}, {false, true, false}, {true, false, false}};
+  for (const Case& c : cases) {
+    TerminalFacts facts = Facts();
+    facts.InputIsTerminal = c.InputIsTerminal;
+    facts.OutputIsTerminal = c.OutputIsTerminal;
+    EXPECT_EQ(!AsString(PresenterQueryBytes(facts)).empty(), c.Asked) << c.InputIsTerminal << c.OutputIsTerminal;
+    EXPECT_EQ(PresenterAwaitingReplies(), c.Asked);
+  }
+}
+
+TEST(PresenterReplies, DeviceAttributesEndTheWait) {
+  struct Case {
+    std::string Reply;
+    DeviceAnswer Answer;
+  } cases[] = {
+      {"\x1b[?62;22c", OtherDevice},  {"\x1b[?1;2c", OtherDevice}, {CtermDeviceAttributes, CtermDevice},
+      {"\x1b[=67;84;101;114;109c", CtermDevice}, {"\x1b[=67;84;101;114;1090c", OtherDevice},
+      {"\x1b[?c", OtherDevice},       {"\x1b[c", NotDeviceAttributes}, {"\x1b[>0;95;0c", NotDeviceAttributes},
+      {"\x1b[?1;2x", NotDeviceAttributes}, {"\x1b]4;1;?\x1b\\", NotDeviceAttributes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Reply);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(c.Reply.data());
+    EXPECT_EQ(ParseDeviceAttributes(bytes, c.Reply.size()), c.Answer);
+    PresenterQueryBytes(Facts());
+    Reply(c.Reply);
+    EXPECT_EQ(PresenterAwaitingReplies(), c.Answer == NotDeviceAttributes);
+  }
+}
+
+// Each reply loads the DAC entry of its text colour, scaled to six bits
+// from its 1 to 4 hex digits a component, ended by ESC \, BEL or a lone ESC.
+TEST(PresenterReplies, ColourRepliesLoadTheDac) {
+  struct Case {
+    std::string Reply;
+    int Colour;  // PC text colour
+    uint8_t Rgb[3];
+  } cases[] = {
+      {"\x1b]4;1;rgb:ffff/8080/0000\x1b\\", 4, {63, 32, 0}},
+      {"\x1b]4;4;rgb:0/8/f\x1b\\", 1, {0, 34, 63}},
+      {"\x1b]4;6;rgb:00/80/ff\x07", 3, {0, 32, 63}},
+      {"\x1b]4;9;rgb:fff/000/800\x1b\\", 12, {63, 0, 32}},
+      {"\x1b]4;15;rgb:FFFF/FFFF/FFFF\x1b\\", 15, {63, 63, 63}},
+      {"\x1b]4;0;rgb:0101/0202/0303\x1b\\", 0, {0, 0, 1}},
+      {"\x1b]4;2;rgb:0000/ffff/0000\x1b", 2, {0, 63, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Reply);
+    TerminalFacts facts = Facts();
+    EXPECT_EQ(Settle(facts, {c.Reply, "\x1b[?62c"}), MeansTerminalPalette);
+    EXPECT_EQ(TextColour(c.Colour)[0], c.Rgb[0]);
+    EXPECT_EQ(TextColour(c.Colour)[1], c.Rgb[1]);
+    EXPECT_EQ(TextColour(c.Colour)[2], c.Rgb[2]);
+  }
+}
+
+TEST(PresenterReplies, MalformedRepliesAreNotColours) {
+  const char* replies[] = {
+      "\x1b]4;16;rgb:ff/ff/ff\x1b\\", "\x1b]4;1;rgb:fffff/0/0\x1b\\", "\x1b]4;1;rgb:ff/ff\x1b\\",
+      "\x1b]4;1;rgb:ff/ff/ff",        "\x1b]4;1;#ffffff\x1b\\",       "\x1b]4;;rgb:ff/ff/ff\x1b\\",
+      "\x1b]4;1;rgb:ff/ff/fg\x1b\\",  "\x1b]10;rgb:ff/ff/ff\x1b\\",   "\x1b]4;1;rgb:/ff/ff\x1b\\",
+  };
+  for (const char* reply : replies) {
+    SCOPED_TRACE(reply);
+    EXPECT_EQ(Settle(Facts(), {reply, "\x1b[?62c"}), MeansHeldBack);
+    uint8_t red[3];
+    PcStandardPaletteEntry(PcAttributeMap[4], red);
+    EXPECT_EQ(std::memcmp(TextColour(4), red, 3), 0);
+  }
+}
+
+// What the replies choose, with the facts.
+TEST(PresenterReplies, TheMeansFollowTheRepliesAndFacts) {
+  struct Case {
+    std::vector<std::string> Replies;
+    bool Linux, TrueColour;
+    PresenterMeans Means;
+  } cases[] = {
+      {{"\x1b]4;1;rgb:ff/00/00\x1b\\", "\x1b[?62c"}, false, true, MeansTerminalPalette},
+      {{CtermDeviceAttributes}, false, false, MeansCtermPalette},
+      {{"\x1b[?62c"}, false, true, MeansTrueColour},
+      {{"\x1b[?62c"}, false, false, MeansHeldBack},
+      {{}, true, false, MeansLinuxPalette},
+  };
+  for (const Case& c : cases) {
+    TerminalFacts facts = Facts();
+    facts.LinuxConsole = c.Linux;
+    facts.TrueColour = c.TrueColour;
+    EXPECT_EQ(Settle(facts, c.Replies), c.Means);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// Helpers of the presenter's tests: terminal facts, the emulated screen,
+// cursor and DAC set by hand, settling on given replies, and the bytes of
+// a frame as a string. Header only; the host tests include it.
+#ifndef ZORVAPP_TESTS_SUPPORT_PRESENTER_FIXTURE_H
+#define ZORVAPP_TESTS_SUPPORT_PRESENTER_FIXTURE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/host/presenter.h"
+#include "platform/host/presenter_frame.h"
+#include "platform/host/terminal.h"
+#include "platform/pc/pc.h"
+#include "tests/support/terminal_model.h"
+
+const std::string SyncOn = "\x1b[?2026h";
+const std::string SyncOff = "\x1b[?2026l";
+
+inline TerminalFacts Facts(int columns = 80, int rows = 25) {
+  TerminalFacts facts{};
+  facts.InputIsTerminal = true;
+  facts.OutputIsTerminal = true;
+  facts.Utf8 = true;
+  facts.Columns = columns;
+  facts.Rows = rows;
+  return facts;
+}
+
+inline TerminalModel ModelOf(const TerminalFacts& facts) {
+  return TerminalModel(facts.Columns, facts.Rows, facts.Utf8);
+}
+
+inline std::string AsString(const PresenterBytes& bytes) {
+  return std::string(bytes.Data + bytes.Start, bytes.Length - bytes.Start);
+}
+
+inline std::string Frame(const TerminalFacts& facts, bool resized = false) {
+  return AsString(PresenterFrameBytes(facts, resized));
+}
+
+inline std::string Stop(const TerminalFacts& facts) { return AsString(PresenterStopBytes(facts, false)); }
+
+inline void SetCell(int column, int row, uint8_t code, uint8_t attribute) {
+  int index = ((row - 1) * 80 + column - 1) * 2;
+  PcScreenMemory[index] = code;
+  PcScreenMemory[index + 1] = attribute;
+}
+
+inline void WriteText(int column, int row, const std::string& text, uint8_t attribute) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    SetCell(column + static_cast<int>(i), row, static_cast<uint8_t>(text[i]), attribute);
+  }
+}
+
+inline void HideTheCursor() { PcCrtcRegisters[PcCrtcCursorStart] |= PcCursorDisableBit; }
+
+inline void PlaceTheCursor(int column, int row) {
+  PcCursorColumn = static_cast<uint8_t>(column - 1);
+  PcCursorRow = static_cast<uint8_t>(row - 1);
+}
+
+inline uint8_t* TextColour(int colour) { return PcDac[PcAttributeMap[colour]]; }
+
+// One fade-out step on the 16 text colours: each component above 0 down one.
+inline void DarkenOneStep() {
+  for (int colour = 0; colour < 16; ++colour) {
+    for (int c = 0; c < 3; ++c) {
+      if (TextColour(colour)[c] > 0) --TextColour(colour)[c];
+    }
+  }
+}
+
+inline void Reply(const std::string& bytes) {
+  PresenterTakeReply(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+inline PresenterMeans Settle(const TerminalFacts& facts, const std::vector<std::string>& replies) {
+  PcReset();
+  PresenterQueryBytes(facts);
+  for (const std::string& reply : replies) Reply(reply);
+  return PresenterSettleMeans(facts);
+}
+
+inline size_t Count(const std::string& haystack, const std::string& needle) {
+  size_t count = 0;
+  for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The terminal's own colours in reply to the query: 0 black, 1 orange, the
+// rest grey; 14 and 15 unanswered.
+inline std::vector<std::string> FourteenReplies() {
+  std::vector<std::string> replies;
+  for (int i = 0; i < 14; ++i) {
+    std::string value = i == 0 ? "rgb:0000/0000/0000" : i == 1 ? "rgb:ffff/8080/0000" : "rgb:4040/4040/4040";
+    replies.push_back("\x1b]4;" + std::to_string(i) + ";" + value + "\x1b\\");
+  }
+  replies.push_back("\x1b[?62;22c");
+  return replies;
+}
+
+const std::string CtermDeviceAttributes = "\x1b[=67;84;101;114;109;1;262c";
+
+#endif
