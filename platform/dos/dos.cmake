@@ -30,7 +30,7 @@ endfunction()
 function(dos_program file)
   add_custom_command(OUTPUT ${DOS_DIR}/${file}
     COMMAND ${CMAKE_CXX_COMPILER} -m16 -nostdlib -static -no-pie
-            -Wl,-T,${DOS_LINKER_SCRIPT} -Wl,--gc-sections
+            -Wl,-T,${DOS_LINKER_SCRIPT} -Wl,--gc-sections -Wl,-Map,${DOS_DIR}/${file}.map
             -o ${DOS_DIR}/${file} ${DOS_DIR}/obj/start.o ${ARGN}
     DEPENDS ${DOS_DIR}/obj/start.o ${ARGN} ${DOS_LINKER_SCRIPT}
     VERBATIM)

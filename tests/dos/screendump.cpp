@@ -2,14 +2,17 @@
 // after the program in the same DOSBox session. "SCRDUMP NAME" writes the
 // file NAME with the video mode, the BIOS cursor's column and row (0-based), the CRT controller's
 // Cursor Start register, the 4000 bytes of text screen memory and the 768
-// bytes of the DAC. "SCRDUMP 7" (a number of one digit) sets that video
-// mode instead, for runs that start in another mode. Calls the machine through platform/dos/machine.h only.
+// bytes of the DAC, and the BIOS tick count (4 bytes). "SCRDUMP 7" (a
+// number of one digit) sets that video mode instead, for runs that start in
+// another mode; "SCRDUMP /K" puts the keys of TYPED.BIN (character and scan
+// code, two bytes a key, at most 15 keys) in the keyboard buffer, for runs
+// that read the console. Calls the machine through platform/dos/machine.h only.
 #include "platform/dos/machine.h"
 
 namespace {
 
 const uint16_t ScreenBytes = 4000;
-uint8_t Dump[4 + ScreenBytes + 768];
+uint8_t Dump[4 + ScreenBytes + 768 + 4];
 
 uint8_t VideoMode() {
   Registers r = {0x0F00, 0, 0, 0};
@@ -61,14 +64,33 @@ void TakeDump() {
   for (uint16_t i = 0; i < ScreenBytes; ++i) Dump[4 + i] = FarReadByte(segment, i);
   OutByte(0x3C7, 0);
   for (uint16_t i = 0; i < 768; ++i) Dump[4 + ScreenBytes + i] = InByte(0x3C9);
+  for (uint16_t i = 0; i < 4; ++i) Dump[4 + ScreenBytes + 768 + i] = FarReadByte(0x40, static_cast<uint16_t>(0x6C + i));
   WriteDumpFile(Argument);
+}
+
+// int 16h AH=05h stores a key as the keyboard would.
+void TypeKeys() {
+  static const char name[] = "TYPED.BIN";
+  static uint8_t typed[30];
+  Registers open = {0x3D00, 0, 0, Low16(name)};
+  if (CallDos(open)) return;
+  Registers read = {0x3F00, open.Ax, sizeof typed, Low16(typed)};
+  CallDos(read);
+  for (uint16_t i = 0; i + 1 < read.Ax; i += 2) {
+    Registers store = {0x0500, 0, static_cast<uint16_t>(typed[i + 1] << 8 | typed[i]), 0};
+    asm volatile("int $0x16" : "+a"(store.Ax), "+c"(store.Cx) : : "memory");
+  }
+  Registers close = {0x3E00, open.Ax, 0, 0};
+  CallDos(close);
 }
 
 }  // namespace
 
 extern "C" [[noreturn]] void DosStart() {
   ReadArgument();
-  if (Argument[0] >= '0' && Argument[0] <= '9' && Argument[1] == 0) {
+  if (Argument[0] == '/' && (Argument[1] == 'K' || Argument[1] == 'k')) {
+    TypeKeys();
+  } else if (Argument[0] >= '0' && Argument[0] <= '9' && Argument[1] == 0) {
     Registers mode = {static_cast<uint16_t>(Argument[0] - '0'), 0, 0, 0};
     CallVideoBios(mode);
   } else {

@@ -1,40 +1,25 @@
-"""ZORVAPP.COM on DOS, in DOSBox: one headless DOSBox session per case, run
-with a key file on standard input, its standard output and ERRORLEVEL kept
-in files, and the display read back before and after it by the tests' own
-SCRDUMP.COM (video mode, cursor, CRTC Cursor Start, screen memory, DAC).
-faketime fixes the clock that DOSBox hands to DOS.
-
-The sessions of all cases run at the start, a few at a time; each test then
-checks what its own session left. The build directory is the first
-argument (ctest passes it).
+"""ZORVAPP.COM on DOS, in DOSBox: one headless DOSBox session per case
+(dosbox.py), the program fed a key file on standard input or, for the
+console, keys put in the keyboard buffer; what it leaves checked against the
+golden texts and the host program's files, and the display read back cell
+by cell. The sessions of all cases run at the start, a few at a time; each
+test then checks what its own session left. The build directory is the
+first argument (ctest passes it).
 """
 import concurrent.futures
 import os
 import shutil
-import subprocess
 import sys
-import tempfile
 import unittest
+
+from dosbox import Session, host_run, keys, read_bytes
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
 GOLDEN = os.path.join(SOURCE, "tests", "golden")
 ART = os.path.join(SOURCE, "images", "art")
 BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(SOURCE, "build"))
-FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
-
-# A session that has not ended by then has hung: it is killed and fails.
-SESSION_TIMEOUT = 120
 PARALLEL_SESSIONS = 3
-
-SCREEN_BYTES = 4000
-OWN_FILES = {"ZORVAPP.COM", "SCRDUMP.COM", "KEYS.TXT", "RUN.BAT", "OUT.TXT", "CODE.TXT",
-             "BEFORE.BIN", "AFTER.BIN"}
-
-
-def read_bytes(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def golden(name):
@@ -44,11 +29,6 @@ def golden(name):
 def scrambled(data):
     """The application file's scramble, from its rule: 0xA7 minus the byte."""
     return bytes((0xA7 - b) & 0xFF for b in data)
-
-
-def keys(answers):
-    """A key file: each answer in code page 437, then Enter."""
-    return b"".join(answer.encode("cp437") + b"\r" for answer in answers)
 
 
 NOT_SYSOP = [
@@ -66,160 +46,28 @@ NOT_SYSOP_CLOCK = "1996-03-07 09:05:00"
 SYSOP_CLOCK = "2001-11-09 00:00:00"
 
 
-def errorlevel_lines():
-    """Batch lines that write the ERRORLEVEL to CODE.TXT: DOS batch files
-    can only test it as "at least N", so from 255 down."""
-    lines = ["if errorlevel %d goto e%d" % (n, n) for n in range(255, -1, -1)]
-    for n in range(255, -1, -1):
-        lines += [":e%d" % n, "echo %d> CODE.TXT" % n, "goto done"]
-    return lines + [":done"]
-
-
-def batch_file(mode):
-    lines = ["@echo off"]
-    if mode is not None:
-        lines.append("SCRDUMP %d" % mode)
-    lines.append("SCRDUMP BEFORE.BIN")
-    lines.append("ZORVAPP < KEYS.TXT > OUT.TXT")
-    lines += errorlevel_lines()
-    lines.append("SCRDUMP AFTER.BIN")
-    return "\r\n".join(lines) + "\r\n"
-
-
-def configuration(directory):
-    return "\n".join([
-        "[sdl]", "output=surface", "fullscreen=false",
-        "[dosbox]", "machine=svga_s3", "memsize=4",
-        "[cpu]", "core=auto", "cycles=max",
-        "[mixer]", "nosound=true",
-        "[speaker]", "pcspeaker=false", "tandy=off", "disney=false",
-        "[sblaster]", "sbtype=none",
-        "[gus]", "gus=false",
-        "[midi]", "mpu401=none",
-        "[autoexec]", "mount c \"%s\"" % directory, "c:", "call RUN.BAT", "exit", "",
-    ])
-
-
-class Dump:
-    """What SCRDUMP.COM wrote: mode, 0-based cursor, Cursor Start, cells, DAC."""
-
-    def __init__(self, data):
-        self.mode = data[0]
-        self.column = data[1] + 1
-        self.row = data[2] + 1
-        self.cursor_start = data[3]
-        self.screen = data[4:4 + SCREEN_BYTES]
-        self.dac = data[4 + SCREEN_BYTES:4 + SCREEN_BYTES + 768]
-
-    def cell(self, column, row):
-        offset = ((row - 1) * 80 + column - 1) * 2
-        return self.screen[offset], self.screen[offset + 1]
-
-    def text(self, row, first, last):
-        return bytes(self.cell(c, row)[0] for c in range(first, last + 1))
-
-
-class Session:
-    """One DOSBox run of ZORVAPP.COM: exit code, standard output, the files
-    it left (name to bytes, None for a directory), the display before and
-    after."""
-
-    def __init__(self, key_bytes, clock=NOT_SYSOP_CLOCK, mode=None, prepare=None):
-        self.key_bytes = key_bytes
-        self.clock = clock
-        self.mode = mode
-        self.prepare = prepare
-
-    def run(self):
-        scratch = tempfile.mkdtemp(prefix="zorvapp-dos-")
-        try:
-            self._run_in(scratch)
-        finally:
-            shutil.rmtree(scratch, ignore_errors=True)
-        return self
-
-    def _run_in(self, scratch):
-        drive = os.path.join(scratch, "c")
-        os.mkdir(drive)
-        for program in ("ZORVAPP.COM", "SCRDUMP.COM"):
-            shutil.copy(os.path.join(BUILD, "dos", program), drive)
-        with open(os.path.join(drive, "KEYS.TXT"), "wb") as f:
-            f.write(self.key_bytes)
-        with open(os.path.join(drive, "RUN.BAT"), "w", newline="") as f:
-            f.write(batch_file(self.mode))
-        if self.prepare is not None:
-            self.prepare(drive)
-        conf = os.path.join(scratch, "dosbox.conf")
-        with open(conf, "w") as f:
-            f.write(configuration(drive))
-        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", TZ="UTC",
-                   HOME=scratch)
-        command = ["faketime", self.clock, "dosbox", "-noconsole", "-conf", conf, "-exit"]
-        try:
-            done = subprocess.run(command, cwd=scratch, env=env, stdout=subprocess.PIPE,
-                                  stderr=subprocess.STDOUT, timeout=SESSION_TIMEOUT)
-            self.log = done.stdout.decode("latin-1")
-        except subprocess.TimeoutExpired:
-            self.log = "DOSBox did not end within %d s" % SESSION_TIMEOUT
-        self.code = self._code(drive)
-        self.output = self._optional(drive, "OUT.TXT")
-        self.before = self._dump(drive, "BEFORE.BIN")
-        self.after = self._dump(drive, "AFTER.BIN")
-        self.files = {}
-        for name in os.listdir(drive):
-            if name in OWN_FILES:
-                continue
-            path = os.path.join(drive, name)
-            self.files[name] = None if os.path.isdir(path) else read_bytes(path)
-
-    @staticmethod
-    def _optional(drive, name):
-        path = os.path.join(drive, name)
-        return read_bytes(path) if os.path.exists(path) else None
-
-    def _code(self, drive):
-        text = self._optional(drive, "CODE.TXT")
-        return int(text.strip()) if text is not None else None
-
-    def _dump(self, drive, name):
-        data = self._optional(drive, name)
-        return Dump(data) if data is not None else None
-
-
-def host_file(answers, clock, name):
-    """The application file that the host program leaves for the same keys
-    and clock, fed on a pipe as a door would."""
-    directory = tempfile.mkdtemp(prefix="zorvapp-host-")
-    try:
-        env = dict(os.environ, LD_PRELOAD=FAKETIME_LIBRARY, FAKETIME="@" + clock, TZ="UTC",
-                   FAKETIME_DONT_FAKE_MONOTONIC="1", LANG="C", LC_ALL="C", TERM="dumb")
-        subprocess.run([os.path.join(BUILD, "zorvapp")], input=keys(answers), cwd=directory,
-                       env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       timeout=SESSION_TIMEOUT)
-        path = os.path.join(directory, name)
-        return read_bytes(path) if os.path.exists(path) else None
-    finally:
-        shutil.rmtree(directory, ignore_errors=True)
-
-
 def refused_by_directory(drive):
     os.mkdir(os.path.join(drive, "ZORRO.APP"))
 
 
-INTERVIEW_CUT_SHORT = keys(NOT_SYSOP[:3]) + b"1"
+# At the keyboard: "Zo", the Left arrow (no character, scan code 4Bh),
+# "r", then Ctrl-C (character 3, scan code 2Eh).
+TYPED_THEN_CONTROL_C = [(ord("Z"), 0x2C), (ord("o"), 0x18), (0, 0x4B), (ord("r"), 0x13), (3, 0x2E)]
 CASES = {
-    "not_sysop": Session(keys(NOT_SYSOP)),
-    "sysop": Session(keys(SYSOP), clock=SYSOP_CLOCK),
-    "break_in_field": Session(b"Zorro\rCou\x03ri"),
-    "keys_end_early": Session(INTERVIEW_CUT_SHORT),
-    "directory_under_name": Session(keys(NOT_SYSOP), prepare=refused_by_directory),
-    "stem_nul": Session(keys(NOT_SYSOP[:-1] + ["NUL"])),
-    "mode_7": Session(keys(NOT_SYSOP), mode=7),
-    "mode_1": Session(keys(NOT_SYSOP), mode=1),
+    "not_sysop": Session(BUILD, keys(NOT_SYSOP), NOT_SYSOP_CLOCK),
+    "sysop": Session(BUILD, keys(SYSOP), SYSOP_CLOCK),
+    "break_in_field": Session(BUILD, b"Zorro\rCou\x03ri"),
+    "break_at_keyboard": Session(BUILD, typed=TYPED_THEN_CONTROL_C),
+    "keys_end_early": Session(BUILD, keys(NOT_SYSOP[:3]) + b"1"),
+    "directory_under_name": Session(BUILD, keys(NOT_SYSOP), NOT_SYSOP_CLOCK,
+                                    prepare=refused_by_directory),
+    "stem_nul": Session(BUILD, keys(NOT_SYSOP[:-1] + ["NUL"]), NOT_SYSOP_CLOCK),
+    "mode_7": Session(BUILD, keys(NOT_SYSOP), NOT_SYSOP_CLOCK, mode=7),
+    "mode_1": Session(BUILD, keys(NOT_SYSOP), NOT_SYSOP_CLOCK, mode=1),
 }
-HOST_FILES = {
-    "not_sysop": (NOT_SYSOP, NOT_SYSOP_CLOCK, "Zorro.app"),
-    "sysop": (SYSOP, SYSOP_CLOCK, "NIGHTowl.app"),
+HOST_RUNS = {
+    "not_sysop": (keys(NOT_SYSOP), NOT_SYSOP_CLOCK),
+    "sysop": (keys(SYSOP), SYSOP_CLOCK),
 }
 RESULTS = {}
 
@@ -230,11 +78,11 @@ def setUpModule():
             raise unittest.SkipTest("%s is not installed (tools/install-test-deps)" % tool)
     with concurrent.futures.ThreadPoolExecutor(PARALLEL_SESSIONS) as pool:
         sessions = {name: pool.submit(session.run) for name, session in CASES.items()}
-        hosts = {name: pool.submit(host_file, *arguments) for name, arguments in HOST_FILES.items()}
+        hosts = {name: pool.submit(host_run, BUILD, *arguments) for name, arguments in HOST_RUNS.items()}
         for name, future in sessions.items():
             RESULTS[name] = future.result()
         for name, future in hosts.items():
-            RESULTS["host_" + name] = future.result()
+            RESULTS["host_" + name] = future.result()[0]
 
 
 def logo_art():
@@ -293,25 +141,30 @@ class DosProgram(unittest.TestCase):
         self.assert_display_given_back(result)
 
     def test_interviews_leave_the_golden_text_scrambled(self):
-        for name, file_name, text, stem in (
-                ("not_sysop", "ZORRO.APP", "applicant_not_sysop.txt", "Zorro"),
-                ("sysop", "NIGHTOWL.APP", "applicant_sysop.txt", "NIGHTowl")):
+        for name, file_name, text, stem, host_name in (
+                ("not_sysop", "ZORRO.APP", "applicant_not_sysop.txt", "Zorro", "Zorro.app"),
+                ("sysop", "NIGHTOWL.APP", "applicant_sysop.txt", "NIGHTowl", "NIGHTowl.app")):
             with self.subTest(name):
                 result = self.session(name)
                 self.assertEqual(result.code, 0)
                 self.assertEqual(result.output, b"")
                 self.assertEqual(result.files, {file_name: scrambled(golden(text))})
-                self.assertEqual(result.files[file_name], RESULTS["host_" + name],
+                self.assertEqual(result.files[file_name], RESULTS["host_" + name].get(host_name),
                                  "the host's file for the same keys and clock")
                 self.assert_closing_screen(result, stem)
 
+    # Ctrl-C as a byte of the key file, and as a key with the program
+    # reading the keyboard, where the arrow before it is dropped whole.
     def test_break_in_a_field_stops_with_255_and_leaves_no_file(self):
-        result = self.session("break_in_field")
-        self.assertEqual(result.code, 255)
-        self.assertEqual(result.files, {})
-        self.assertEqual(result.after.text(5, 57, 61), b"Cou^C")
-        self.assertEqual((result.after.column, result.after.row), (1, 6))
-        self.assert_display_given_back(result)
+        for name, column, shown in (("break_in_field", 57, b"Cou^C"),
+                                    ("break_at_keyboard", 13, b"Zor^C\xf9")):
+            with self.subTest(name):
+                result = self.session(name)
+                self.assertEqual(result.code, 255)
+                self.assertEqual(result.files, {})
+                self.assertEqual(result.after.text(5, column, column + len(shown) - 1), shown)
+                self.assertEqual((result.after.column, result.after.row), (1, 6))
+                self.assert_display_given_back(result)
 
     def test_keys_that_end_early_end_the_run_as_a_hang_up(self):
         result = self.session("keys_end_early")
