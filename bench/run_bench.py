@@ -3,7 +3,9 @@ pseudo-terminal, once for each way the presenter shows the fades (a terminal
 that answers the OSC 4 palette query, the Linux console, a 24-bit colour
 terminal, a plain 16-colour one), with the figures the program is held to:
 each fade's wall time, processor time against wall time, bytes per fade step,
-per fade and per run, bytes per key echo, and peak memory.
+per fade and per run, bytes per key echo, and peak memory. Then the DOS
+program: its size and the room it takes in its segment, and the length of
+a scripted run in DOSBox beside the host program's for the same keys.
 
 Usage: make bench, or python3 bench/run_bench.py <build dir>
 Exits 1 when a target is missed, 2 when the program is not built.
@@ -13,8 +15,11 @@ import os
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "dos"))
 
+import dosbox  # noqa: E402
 import terminal_player  # noqa: E402
 
 FRAME = 1 / 70
@@ -44,6 +49,14 @@ FIELDS = ["Zorro", "member", "Ada Lovelace", "27", "none", "46-8-123456", "ada@e
           "46-8-111111"]
 REASONS = ["I write code for the scene."]
 STEM = "BENCH"
+
+DOS_SIZE_TARGET = 32 * 1024
+DOS_SIZE_LIMIT = 64 * 1024
+# The stack grows down from the top of the segment; the linker keeps the
+# program and its data below this.
+DOS_STACK_FLOOR = 0xF000
+DOS_CLOCK = "1996-03-07 09:05:00"
+FADES_PER_RUN = 6
 
 
 class Result:
@@ -220,6 +233,46 @@ def RunKind(binary, kind):
     return result.failures
 
 
+def DosSegmentEnd(build):
+    """Where the program's .bss ends in its segment, from the link map."""
+    with open(os.path.join(build, "dos", "ZORVAPP.COM.map")) as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) >= 2 and fields[1] == "__bss_end":
+                return int(fields[0], 16)
+    return None
+
+
+def RunDos(build):
+    """ZORVAPP.COM: size, room in the segment, and a whole interview from a
+    key file in DOSBox beside the host program fed the same keys."""
+    result = Result()
+    size = os.path.getsize(os.path.join(build, "dos", "ZORVAPP.COM"))
+    result.Figure("ZORVAPP.COM size", f"{size:,} B", "32 KB, at most 64 KB",
+                  size <= DOS_SIZE_TARGET)
+    end = DosSegmentEnd(build)
+    result.Figure("segment used before the stack", f"{end:,} B" if end else "unknown",
+                  "below 61,440 B", end is not None and end <= DOS_STACK_FLOOR)
+    key_bytes = dosbox.keys(FIELDS + REASONS + [""] + [STEM])
+    session = dosbox.Session(build, key_bytes, DOS_CLOCK).run()
+    made = session.code == 0 and (STEM + ".APP") in session.files
+    result.Figure("DOSBox run completes", "yes" if made else f"no (code {session.code})", "yes", made)
+    if made:
+        seconds = session.program_seconds()
+        fade = seconds / FADES_PER_RUN
+        result.Figure("DOSBox: program's run, BIOS clock", f"{seconds:.2f} s")
+        result.Figure("DOSBox: run / 6 fades", f"{fade:.3f} s", "0.914 s +- 3 %",
+                      abs(fade - FADE_SECONDS) <= FADE_TOLERANCE * FADE_SECONDS)
+        result.Figure("DOSBox: whole session, wall time", f"{session.wall_seconds:.2f} s")
+    host_files, host_seconds = dosbox.host_run(build, key_bytes, DOS_CLOCK)
+    result.Figure("host: same keys on a pipe, wall time", f"{host_seconds:.2f} s")
+    same = made and host_files.get(STEM + ".app") == session.files.get(STEM + ".APP")
+    result.Figure("application files identical", "yes" if same else "no", "yes", same)
+    result.Note("the host's run includes its wait of up to 1 s for a door's reply")
+    result.Print("DOS program in DOSBox")
+    return result.failures
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
@@ -229,6 +282,7 @@ def main():
         print(f"{binary} is not built")
         return 2
     failures = sum(RunKind(binary, kind) for kind in terminal_player.KINDS)
+    failures += RunDos(os.path.abspath(sys.argv[1]))
     print(f"\n{'all targets met' if failures == 0 else f'{failures} target(s) missed'}")
     return 1 if failures else 0
 

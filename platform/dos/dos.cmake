@@ -2,12 +2,14 @@
 # by the machine's own g++ for 16-bit x86, freestanding, and laid out by
 # com.ld as a .COM at 100h. Also the DOS tests' helper SCRDUMP.COM. Built
 # with plain commands rather than a second toolchain, so it sits beside the
-# host build in one tree.
+# host build in one tree. Link-time optimisation lets the core's port and
+# screen calls become the instructions themselves, so that a fade step fits
+# in one frame on a slow 386.
 set(DOS_DIR ${CMAKE_BINARY_DIR}/dos)
 set(DOS_CXX_FLAGS -m16 -march=i386 -std=c++17 -Os -ffreestanding -nostdlib
   -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-pic -fno-pie
   -fno-asynchronous-unwind-tables -fno-stack-protector
-  -mpreferred-stack-boundary=2 -ffunction-sections -fdata-sections
+  -mpreferred-stack-boundary=2 -ffunction-sections -fdata-sections -flto
   -Wall -Wextra -I${CMAKE_SOURCE_DIR})
 set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/platform/dos/com.ld)
 
@@ -29,7 +31,7 @@ endfunction()
 # dos_program(<file> <objects...>): links a .COM from the start-up and objects.
 function(dos_program file)
   add_custom_command(OUTPUT ${DOS_DIR}/${file}
-    COMMAND ${CMAKE_CXX_COMPILER} -m16 -nostdlib -static -no-pie
+    COMMAND ${CMAKE_CXX_COMPILER} -m16 -march=i386 -Os -flto -ffreestanding -fno-pic -nostdlib -static -no-pie
             -Wl,-T,${DOS_LINKER_SCRIPT} -Wl,--gc-sections -Wl,-Map,${DOS_DIR}/${file}.map
             -o ${DOS_DIR}/${file} ${DOS_DIR}/obj/start.o ${ARGN}
     DEPENDS ${DOS_DIR}/obj/start.o ${ARGN} ${DOS_LINKER_SCRIPT}
@@ -58,6 +60,7 @@ dos_program(SCRDUMP.COM ${DOS_HELPER_OBJECTS})
 
 add_custom_target(dos ALL DEPENDS ${DOS_DIR}/ZORVAPP.COM ${DOS_DIR}/SCRDUMP.COM)
 add_dependencies(dos zorvcore)
+add_dependencies(bench dos)
 
 # The DOS program in DOSBox, one session per case.
 if(BUILD_TESTING)
