@@ -25,97 +25,29 @@ fixed time.
 """
 
 import codecs
-import fcntl
+import copy
 import os
 import re
-import select
 import shutil
-import signal
-import struct
-import subprocess
+import sys
 import tempfile
-import termios
 import threading
 import time
 import unittest
 
 import pyte
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+
+from pty_terminal import (  # noqa: E402
+    PC_16, TERMINALS, XTERM_16, AnsweringTerminal, Program, TerminalModel)
+
+__all__ = ["PC_16", "TERMINALS", "XTERM_16", "TerminalModel", "Zorvapp", "Cell", "is_white"]
+
 DEFAULT_TIMEOUT = 10.0
 
-DA1_REQUEST = re.compile(rb"\x1b\[0?c")
-DA1_ANSWER = b"\x1b[?1;2c"
-# OSC 4 with one or more "index;colour" pairs, or OSC 104 with its indexes,
-# ended by BEL or ST.
-OSC4_QUERY = re.compile(rb"\x1b\]4;([^\x07\x1b]*)(\x07|\x1b\\)")
-OSC104_RESET = re.compile(rb"\x1b\]104(;[^\x07\x1b]*)?(?:\x07|\x1b\\)")
 ANY_OSC = re.compile(rb"\x1b\][^\x07\x1b]*(?:\x07|\x1b\\)")
-
-# xterm's colours for the 16 ANSI names, as pyte names them; a bold name is
-# taken as its bright variant, as 16-colour terminals show it.
 ANSI_NAMES = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
-XTERM_16 = [
-    (0x00, 0x00, 0x00), (0xCD, 0x00, 0x00), (0x00, 0xCD, 0x00), (0xCD, 0xCD, 0x00),
-    (0x00, 0x00, 0xEE), (0xCD, 0x00, 0xCD), (0x00, 0xCD, 0xCD), (0xE5, 0xE5, 0xE5),
-    (0x7F, 0x7F, 0x7F), (0xFF, 0x00, 0x00), (0x00, 0xFF, 0x00), (0xFF, 0xFF, 0x00),
-    (0x5C, 0x5C, 0xFF), (0xFF, 0x00, 0xFF), (0x00, 0xFF, 0xFF), (0xFF, 0xFF, 0xFF),
-]
-
-
-# The PC's own 16 colours (the standard VGA palette), in ANSI order: what a
-# BBS client shows before anything changes them.
-PC_16 = [
-    (0x00, 0x00, 0x00), (0xAA, 0x00, 0x00), (0x00, 0xAA, 0x00), (0xAA, 0x55, 0x00),
-    (0x00, 0x00, 0xAA), (0xAA, 0x00, 0xAA), (0x00, 0xAA, 0xAA), (0xAA, 0xAA, 0xAA),
-    (0x55, 0x55, 0x55), (0xFF, 0x55, 0x55), (0x55, 0xFF, 0x55), (0xFF, 0xFF, 0x55),
-    (0x55, 0x55, 0xFF), (0xFF, 0x55, 0xFF), (0x55, 0xFF, 0xFF), (0xFF, 0xFF, 0xFF),
-]
-
-CTERM_DA1 = b"\x1b[=67;84;101;114;109;1;262c"
-
-
-class TerminalModel:
-    """What a played terminal does, each trait seen in a real one.
-
-    da1: its answer to "ESC [ c" (None: it gives none).
-    palette: its 16 colours at start, (r, g, b) 0-255, in ANSI order.
-    answers_palette: it answers OSC 4 queries from its colours.
-    takes_palette: OSC 4 sets and OSC 104 resets change its colours.
-    wraps_at_once: the cursor goes to the next line as soon as the last
-        column is written, not at the next character.
-    env: what it puts in the environment.
-    """
-
-    def __init__(self, da1=DA1_ANSWER, palette=XTERM_16, answers_palette=False, takes_palette=True,
-                 wraps_at_once=False, env=None):
-        self.da1 = da1
-        self.palette = list(palette)
-        self.answers_palette = answers_palette
-        self.takes_palette = takes_palette
-        self.wraps_at_once = wraps_at_once
-        self.env = env or {}
-
-
-TERMINALS = {
-    "vt100": TerminalModel(),
-    "xterm": TerminalModel(da1=b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", answers_palette=True),
-    "konsole": TerminalModel(da1=b"\x1b[?62;c", answers_palette=True, takes_palette=False,
-                             env={"COLORTERM": "truecolor"}),
-    "konsole-no-colorterm": TerminalModel(da1=b"\x1b[?62;c", answers_palette=True, takes_palette=False),
-    "cterm": TerminalModel(da1=CTERM_DA1, palette=PC_16, wraps_at_once=True),
-}
-
-
-def parse_colour(text):
-    """An OSC colour text (rgb:R/G/B of 1 to 4 hex digits, or #rrggbb) as
-    (r, g, b) 0-255, or None."""
-    m = re.fullmatch(rb"rgb:([0-9a-fA-F]{1,4})/([0-9a-fA-F]{1,4})/([0-9a-fA-F]{1,4})", text)
-    if m:
-        return tuple(round(int(g, 16) * 255 / ((1 << (4 * len(g))) - 1)) for g in m.groups())
-    m = re.fullmatch(rb"#([0-9a-fA-F]{2})([0-9a-fA-F]{2})([0-9a-fA-F]{2})", text)
-    if m:
-        return tuple(int(g, 16) for g in m.groups())
-    return None
 
 
 class PlayedScreen(pyte.Screen):
@@ -208,10 +140,9 @@ class Zorvapp:
         self.columns = columns
         self.rows = rows
         self.pipe = pipe
-        self.model = TERMINALS[terminal or ("vt100" if palette is None else "xterm")]
-        self.answer_da1 = answer_da1 and self.model.da1 is not None
-        self.palette = list(palette or self.model.palette)
-        self.colours = list(self.palette)  # the terminal's colours now
+        self.model = copy.copy(TERMINALS[terminal or ("vt100" if palette is None else "xterm")])
+        self.model.palette = list(palette or self.model.palette)
+        self.terminal = AnsweringTerminal(self.model, answer_da1)
         self.own_workdir = workdir is None
         self.workdir = workdir or tempfile.mkdtemp(prefix="zorvapp-e2e-")
         if charset is None:
@@ -225,14 +156,10 @@ class Zorvapp:
         self.raw = bytearray()
         self.replies = []  # what the harness answered, in order
         self.watched = {}  # (column, row) -> every foreground it was shown in
-        self.process = None
-        self.master = None
-        self.slave = None
-        self.input = None
+        self.program = None
         self.output_closed = False
         self.lock = threading.Condition()
         self.reader = None
-        self.scan_from = 0
         self.stopping = False
         self.reading = False
         self.mode_before = None
@@ -256,34 +183,12 @@ class Zorvapp:
     # Starting and stopping.
 
     def start(self):
-        binary = binary_path()
-        if self.pipe:
-            self.process = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                            stderr=subprocess.STDOUT, cwd=self.workdir, env=self.environment,
-                                            start_new_session=True)
-            self.input = self.process.stdin.fileno()
-            self.output = self.process.stdout.fileno()
-        else:
-            self.master, self.slave = os.openpty()
-            self._set_size(self.slave, self.columns, self.rows)
-            self.mode_before = self.tty_mode()
-            self.process = subprocess.Popen([binary], stdin=self.slave, stdout=self.slave, stderr=self.slave,
-                                            cwd=self.workdir, env=self.environment,
-                                            preexec_fn=self._take_terminal)
-            self.input = self.master
-            self.output = self.master
+        self.program = Program(binary_path(), self.workdir, self.environment, self.columns, self.rows,
+                               self.pipe)
+        self.mode_before = self.program.mode_at_start
         self.reader = threading.Thread(target=self._pump, daemon=True)
         self.reader.start()
         return self
-
-    @staticmethod
-    def _take_terminal():
-        os.setsid()
-        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-    @staticmethod
-    def _set_size(fd, columns, rows):
-        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
 
     def __enter__(self):
         return self.start()
@@ -294,25 +199,13 @@ class Zorvapp:
 
     def stop(self):
         """Ends the run if still going, and cleans up."""
-        if self.process and self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
+        if self.program:
+            self.program.kill()
         self.stopping = True
         if self.reader:
             self.reader.join(5)
-        for fd in (self.master, self.slave):
-            if fd is not None:
-                try:
-                    os.close(fd)
-                except OSError:
-                    pass
-        self.master = self.slave = None
-        if self.pipe and self.process:
-            for stream in (self.process.stdin, self.process.stdout):
-                try:
-                    stream.close()
-                except OSError:
-                    pass
+        if self.program:
+            self.program.close()
         if self.own_workdir:
             shutil.rmtree(self.workdir, ignore_errors=True)
 
@@ -320,17 +213,10 @@ class Zorvapp:
 
     def _pump(self):
         while not self.stopping:
-            try:
-                ready, _, _ = select.select([self.output], [], [], 0.05)
-            except (OSError, ValueError):
-                break
-            if not ready:
+            if not self.program.wait_readable(0.05):
                 continue
             self.reading = True
-            try:
-                data = os.read(self.output, 65536)
-            except OSError:
-                data = b""
+            data = self.program.read()
             if not data:
                 break
             self._take_output(data)
@@ -344,60 +230,14 @@ class Zorvapp:
             self.chunks.append((time.monotonic(), data))
             self.raw += data
             self.stream.feed(self.decoder.decode(data))
-            self._answer_queries()
+            replies = self.terminal.take(data).replies
+            if replies:
+                self.replies.append(replies)
+                self.program.write(replies)
             for (column, row), seen in self.watched.items():
-                seen.append(Cell(self.screen.buffer[row - 1][column - 1], self.colours).fg_rgb)
+                seen.append(self.cell(column, row).fg_rgb)
             self.reading = False
             self.lock.notify_all()
-
-    def _answer_queries(self):
-        window = bytes(self.raw[self.scan_from:])
-        end = 0
-        found = (list(DA1_REQUEST.finditer(window)) + list(OSC4_QUERY.finditer(window))
-                 + list(OSC104_RESET.finditer(window)))
-        for match in sorted(found, key=lambda m: m.start()):
-            if match.start() < end:
-                continue
-            end = match.end()
-            if match.re is OSC104_RESET:
-                self._reset_colours(match.group(1))
-                continue
-            reply = self._reply(match)
-            if reply:
-                self.replies.append(reply)
-                self._write(reply)
-        # Keep a tail so that a sequence split across reads is still found;
-        # never scan a taken sequence twice.
-        self.scan_from = max(self.scan_from + end, len(self.raw) - 4096)
-
-    def _reply(self, match):
-        if match.re is DA1_REQUEST:
-            return self.model.da1 if self.answer_da1 else b""
-        terminator = match.group(2)
-        fields = match.group(1).split(b";")
-        reply = b""
-        for index, colour in zip(fields[0::2], fields[1::2]):
-            if not index.isdigit() or int(index) >= len(self.palette):
-                continue
-            if colour != b"?":
-                self._set_colour(int(index), colour)
-            elif self.model.answers_palette:
-                r, g, b = self.colours[int(index)]
-                reply += b"\x1b]4;%s;rgb:%02x%02x/%02x%02x/%02x%02x%s" % (index, r, r, g, g, b, b, terminator)
-        return reply
-
-    def _set_colour(self, index, text):
-        rgb = parse_colour(text)
-        if rgb is not None and self.model.takes_palette:
-            self.colours[index] = rgb
-
-    def _reset_colours(self, indexes):
-        if not self.model.takes_palette:
-            return
-        listed = [int(i) for i in indexes[1:].split(b";") if i.isdigit()] if indexes else range(16)
-        for index in listed:
-            if index < len(self.palette):
-                self.colours[index] = self.palette[index]
 
     def output_bytes(self, since=0):
         """The raw output from byte offset `since` on."""
@@ -415,38 +255,29 @@ class Zorvapp:
 
     # Input.
 
-    def _write(self, data):
-        try:
-            os.write(self.input, data)
-        except OSError:
-            pass
-
     def send(self, data):
         """Types bytes (a str is sent as UTF-8)."""
         if isinstance(data, str):
             data = data.encode("utf-8")
-        os.write(self.input, data)
+        self.program.write(data)
 
     def close_input(self):
-        """End of input: the pty master or the pipe is closed."""
-        if self.pipe:
-            self.process.stdin.close()
-        else:
+        """End of input: the pipe is closed, or the pseudo-terminal's master
+        (the caller's line) goes away."""
+        if not self.pipe:
             self.stopping = True
             self.reader.join(5)
-            os.close(self.master)
-            self.master = None
+        self.program.close_input()
 
     def resize(self, columns, rows):
-        self._set_size(self.slave, columns, rows)
-        os.killpg(self.process.pid, signal.SIGWINCH)
+        self.program.resize(columns, rows)
 
     # The screen.
 
     def cell(self, column, row):
         """The cell as the terminal shows it, through its colours now."""
         with self.lock:
-            return Cell(self.screen.buffer[row - 1][column - 1], self.colours)
+            return Cell(self.screen.buffer[row - 1][column - 1], self.colours_now())
 
     def watch(self, column, row):
         """From now on, keeps the cell's foreground after every read of
@@ -461,7 +292,7 @@ class Zorvapp:
     def colours_now(self):
         """The terminal's 16 colours as the output has left them."""
         with self.lock:
-            return list(self.colours)
+            return [self.terminal.colour(index) for index in range(16)]
 
     def scrolls(self):
         """How often the screen has scrolled."""
@@ -521,37 +352,29 @@ class Zorvapp:
         self.wait_for(lambda: self.mark() >= count, timeout, "%d bytes of output" % count)
 
     def wait_exit(self, timeout=DEFAULT_TIMEOUT):
-        """The exit code (negative for a signal); fails if still running."""
+        """The exit code (negative for a signal), once what the program wrote
+        before it has been taken; fails if still running."""
         try:
-            code = self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
+            self.wait_for(lambda: not self.running(), timeout, "the exit")
+        except AssertionError:
             raise AssertionError("still running after %s s\n%s" % (timeout, self.dump()))
-        if not self.pipe and self.master is None:
-            return code
-        # Take what was written before the exit.
-        with self.lock:
-            self.lock.wait_for(lambda: self.output_closed or self._drained(), 2)
-        return code
+        if self.reader.is_alive():
+            with self.lock:
+                self.lock.wait_for(lambda: self.output_closed or self._drained(), 2)
+        return self.program.exit_code
 
     def _drained(self):
-        if self.pipe:
-            return False
-        if self.reading:
-            return False
-        try:
-            return not select.select([self.master], [], [], 0)[0]
-        except (OSError, ValueError):
-            return True
+        return not self.pipe and not self.reading and not self.program.wait_readable(0)
 
     def running(self):
-        return self.process.poll() is None
+        return self.program.poll() is None
 
     # The terminal's mode.
 
     def tty_mode(self):
-        """`stty -g` of the pseudo-terminal, as the program would find it."""
-        return subprocess.run(["stty", "-g"], stdin=self.slave, capture_output=True, check=True,
-                              text=True).stdout.strip()
+        """The pseudo-terminal's mode (termios attributes), to hold against
+        mode_before, the mode the program found."""
+        return self.program.mode()
 
     def files(self):
         return sorted(os.listdir(self.workdir))

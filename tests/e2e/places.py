@@ -4,7 +4,9 @@ every test reads the one table the art is checked against.
 
 FIELD_PLACES is in the order the run asks the fields: HANDLE to MODEM SPEED,
 SYSOP?, the three board fields (asked only after "Y"), then the two boards
-called and their numbers.
+called and their numbers; NOT_SYSOP_PLACES leaves the board fields out, as
+the run does after any answer but "Y". REASON_PLACES are the six reason
+rows' starts.
 """
 
 import os
@@ -15,5 +17,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import screen_rules  # noqa: E402
 
 FIELD_PLACES = [(field.first, field.row) for field in screen_rules.FORM_FIELDS]
-REASON_PLACE = (screen_rules.REASON_COLUMN, screen_rules.REASON_ROWS[0])
+NOT_SYSOP_PLACES = FIELD_PLACES[:11] + FIELD_PLACES[14:]
+REASON_PLACES = [(screen_rules.REASON_COLUMN, row) for row in screen_rules.REASON_ROWS]
 FILE_NAME_PLACE = (screen_rules.FILE_NAME_COLUMN, screen_rules.FILE_NAME_ROW)

@@ -9,6 +9,7 @@ import tempfile
 import unittest
 
 from harness import Zorvapp
+from places import FIELD_PLACES, FILE_NAME_PLACE, NOT_SYSOP_PLACES, REASON_PLACES
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "faults"))
 import small_disk  # noqa: E402
@@ -43,26 +44,20 @@ def fixed_clock(moment):
 
 # The fields in asking order: where the cursor waits, and what is typed (as
 # UTF-8, which the keyboard turns into code page 437).
-NOT_SYSOP = [
-    ((13, 5), "Zorro"), ((57, 5), "Courier"), ((16, 6), "Kalle Anka"), ((76, 6), "17"),
-    ((19, 7), "None yet"), ((15, 8), "46-8-123456"), ((40, 8), "kalle@example.se"), ((20, 9), "4"),
-    ((42, 9), "486DX2"), ((70, 9), "28800"), ((23, 10), "N"),
-    ((22, 12), "The ängen BBS"), ((66, 12), "+46-8-555"), ((22, 13), "Blue Moon"), ((66, 13), "46-31-777"),
-    ((3, 17), "I draw ANSI ── and code."), ((3, 18), "I never leech."), ((3, 19), "Sysops trust me."),
-    ((3, 20), ""),
-    ((61, 2), "Zorro"),
-]
+NOT_SYSOP = list(zip(NOT_SYSOP_PLACES + REASON_PLACES[:4] + [FILE_NAME_PLACE], [
+    "Zorro", "Courier", "Kalle Anka", "17", "None yet", "46-8-123456", "kalle@example.se", "4",
+    "486DX2", "28800", "N",
+    "The ängen BBS", "+46-8-555", "Blue Moon", "46-31-777",
+    "I draw ANSI ── and code.", "I never leech.", "Sysops trust me.", "",
+    "Zorro"]))
 
-SYSOP = [
-    ((13, 5), "Nörd"), ((57, 5), "Sysop"), ((16, 6), "Sven Svensson"), ((76, 6), "24"),
-    ((19, 7), "ÆQVZÆ friend"), ((15, 8), "46-40-1234"), ((40, 8), "sven@example.org"), ((20, 9), "10"),
-    ((42, 9), "Amiga"), ((70, 9), "14400"), ((23, 10), "y"),
-    ((40, 10), "Night Owl"), ((31, 11), "ÆQVZÆ"), ((66, 11), "46-40-9999"),
-    ((22, 12), "Night Owl"), ((66, 12), "46-40-9999"), ((22, 13), "░▒▓ Dungeon"), ((66, 13), "1-555-0199"),
-    ((3, 17), "Row one."), ((3, 18), "Row two, ß and \u00a0."), ((3, 19), "Row three."),
-    ((3, 20), "Row four."), ((3, 21), "Row five."), ((3, 22), "x" * 76),
-    ((61, 2), "NIGHTowl"),
-]
+SYSOP = list(zip(FIELD_PLACES + REASON_PLACES + [FILE_NAME_PLACE], [
+    "Nörd", "Sysop", "Sven Svensson", "24", "ÆQVZÆ friend", "46-40-1234", "sven@example.org", "10",
+    "Amiga", "14400", "y",
+    "Night Owl", "ÆQVZÆ", "46-40-9999",
+    "Night Owl", "46-40-9999", "░▒▓ Dungeon", "1-555-0199",
+    "Row one.", "Row two, ß and \u00a0.", "Row three.", "Row four.", "Row five.", "x" * 76,
+    "NIGHTowl"]))
 
 
 def interview(app, fields):

@@ -1,34 +1,19 @@
 """The interview end to end: the real program in a pseudo-terminal (and on
 pipes), typed at as an applicant would, checked on the terminal's screen.
 
-Field places come from the form's rules (column, row of each field's first
-cell), not from the art around them.
+Field places come from the form's one table (places.py): the column and
+row of each field's first cell.
 """
 
 import unittest
 
 from harness import Zorvapp, is_white
+from places import FIELD_PLACES, FILE_NAME_PLACE, REASON_PLACES
 
-HANDLE = (13, 5)
-APPLY_AS = (57, 5)
-REAL_NAME = (16, 6)
-AGE = (76, 6)
-AFFILIATIONS = (19, 7)
-VOICE = (15, 8)
-EMAIL = (40, 8)
-YEARS = (20, 9)
-COMPUTER = (42, 9)
-MODEM = (70, 9)
-SYSOP = (23, 10)
-BOARD_NAME = (40, 10)
-BOARD_AFF = (31, 11)
-BOARD_PHONE = (66, 11)
-BOARD1 = (22, 12)
-NUMBER1 = (66, 12)
-BOARD2 = (22, 13)
-NUMBER2 = (66, 13)
-FIRST_REASON = (3, 17)
-FILE_NAME = (61, 2)
+(HANDLE, APPLY_AS, REAL_NAME, AGE, AFFILIATIONS, VOICE, EMAIL, YEARS, COMPUTER, MODEM, SYSOP,
+ BOARD_NAME, BOARD_AFF, BOARD_PHONE, BOARD1, NUMBER1, BOARD2, NUMBER2) = FIELD_PLACES
+FIRST_REASON = REASON_PLACES[0]
+FILE_NAME = FILE_NAME_PLACE
 
 # Up to SYSOP?, each answer with the place it is typed at.
 BEFORE_SYSOP = [
@@ -110,8 +95,8 @@ class Interview(InterviewSteps, unittest.TestCase):
             self.assert_white(app, place, len(text))
         self.answer(app, SYSOP, "n", BOARD1)
         self.answer_all(app, BOARDS, FIRST_REASON)
-        self.answer(app, (3, 17), "I code", (3, 18))
-        self.answer(app, (3, 18), "I draw", (3, 19))
+        self.answer(app, REASON_PLACES[0], "I code", REASON_PLACES[1])
+        self.answer(app, REASON_PLACES[1], "I draw", REASON_PLACES[2])
         app.send("\r")
         self.at_field(app, FILE_NAME)
         app.send("Zed\r")
@@ -248,7 +233,7 @@ class Interview(InterviewSteps, unittest.TestCase):
     def test_interview_on_80_by_24(self):
         app = self.start(rows=24)
         self.to_reasons(app)
-        self.answer(app, FIRST_REASON, "fits", (3, 18))
+        self.answer(app, FIRST_REASON, "fits", REASON_PLACES[1])
 
 
 class Door(InterviewSteps, unittest.TestCase):

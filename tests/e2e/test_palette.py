@@ -7,98 +7,28 @@ with is worked out from the OSC 4 sets and OSC 104 resets, or the Linux
 console's ESC ] P sets and ESC ] R reset, in the program's output.
 """
 import os
-import re
 import unittest
 
-from harness import XTERM_16, Zorvapp
+from harness import TERMINALS, Zorvapp
+from places import FIELD_PLACES, FILE_NAME_PLACE, NOT_SYSOP_PLACES, REASON_PLACES
+from pty_terminal import AnsweringTerminal
 
 RUN_TIMEOUT = 60
 
-# The Linux console's own colours before the program; ESC ] R brings them back.
-LINUX_16 = [
-    (0x00, 0x00, 0x00), (0xAA, 0x00, 0x00), (0x00, 0xAA, 0x00), (0xAA, 0x55, 0x00),
-    (0x00, 0x00, 0xAA), (0xAA, 0x00, 0xAA), (0x00, 0xAA, 0xAA), (0xAA, 0xAA, 0xAA),
-    (0x55, 0x55, 0x55), (0xFF, 0x55, 0x55), (0x55, 0xFF, 0x55), (0xFF, 0xFF, 0x55),
-    (0x55, 0x55, 0xFF), (0xFF, 0x55, 0xFF), (0x55, 0xFF, 0xFF), (0xFF, 0xFF, 0xFF),
-]
-
-OSC = re.compile(rb"\x1b\](?:P([0-9a-fA-F]{7})|(R)|([^\x07\x1b]*)(?:\x07|\x1b\\))")
-
-# Where the cursor waits for each answer, and the answer.
-FIELDS = [
-    ((13, 5), "Zorro"), ((57, 5), "Courier"), ((16, 6), "Kalle Anka"), ((76, 6), "17"),
-    ((19, 7), "None"), ((15, 8), "46-8-123456"), ((40, 8), "k@example.se"), ((20, 9), "4"),
-    ((42, 9), "486DX2"), ((70, 9), "28800"), ((23, 10), "N"),
-    ((22, 12), "Blue Moon"), ((66, 12), "46-8-555"), ((22, 13), "Night Owl"), ((66, 13), "46-31-7"),
-    ((3, 17), "I draw."), ((3, 18), ""),
-]
-STEM = ((61, 2), "Zorro")
-
-
-def to_16_bits(digits):
-    """An X11 colour component of 1 to 4 hex digits, scaled to 16 bits."""
-    return int(digits, 16) * 0xFFFF // ((1 << (4 * len(digits))) - 1)
-
-
-def parse_colour(text):
-    m = re.fullmatch(rb"rgb:([0-9a-fA-F]{1,4})/([0-9a-fA-F]{1,4})/([0-9a-fA-F]{1,4})", text)
-    if m:
-        return tuple(to_16_bits(g) for g in m.groups())
-    m = re.fullmatch(rb"#([0-9a-fA-F]{2})([0-9a-fA-F]{2})([0-9a-fA-F]{2})", text)
-    if m:
-        return tuple(to_16_bits(g) for g in m.groups())
-    raise AssertionError("colour not understood: %r" % text)
-
-
-def as_16_bits(palette):
-    return {i: tuple(c * 0x101 for c in rgb) for i, rgb in enumerate(palette)}
-
-
-class PlayedTerminal:
-    """The colours a terminal holds after the output, from its colours before."""
-
-    def __init__(self, initial, linux):
-        self.initial = as_16_bits(initial)
-        self.colours = dict(self.initial)
-        self.linux = linux
-        self.sets = 0
-
-    def reset(self, index):
-        if index in self.initial:
-            self.colours[index] = self.initial[index]
-        else:
-            self.colours.pop(index, None)
-
-    def take(self, output):
-        for m in OSC.finditer(output):
-            linux_set, linux_reset, body = m.groups()
-            if linux_set and self.linux:
-                self.sets += 1
-                self.colours[int(linux_set[0:1], 16)] = tuple(
-                    to_16_bits(linux_set[i:i + 2]) for i in (1, 3, 5))
-            elif linux_set or linux_reset:
-                self.sets += 1 if linux_set else 0
-                if linux_reset and self.linux:
-                    self.colours = dict(self.initial)
-            elif body.startswith(b"4;"):
-                fields = body[2:].split(b";")
-                for index, colour_text in zip(fields[0::2], fields[1::2]):
-                    if colour_text != b"?":
-                        self.sets += 1
-                        self.colours[int(index)] = parse_colour(colour_text)
-            elif body == b"104":
-                self.colours = dict(self.initial)
-            elif body.startswith(b"104;"):
-                for index in body[4:].split(b";"):
-                    self.reset(int(index))
+# Where the cursor waits for each answer, and the answer: the board fields
+# go unasked after "N".
+FIELDS = list(zip(NOT_SYSOP_PLACES + REASON_PLACES[:2], [
+    "Zorro", "Courier", "Kalle Anka", "17", "None", "46-8-123456", "k@example.se", "4",
+    "486DX2", "28800", "N", "Blue Moon", "46-8-555", "Night Owl", "46-31-7", "I draw.", ""]))
+STEM = (FILE_NAME_PLACE, "Zorro")
 
 
 MEANS = {
-    # name: (harness options, the terminal's colours before, Linux console)
-    "osc4": (dict(palette=XTERM_16), XTERM_16, False),
-    "linux": (dict(term="linux"), LINUX_16, True),
-    "truecolor": (dict(env={"COLORTERM": "truecolor"}), XTERM_16, False),
-    "plain": (dict(), XTERM_16, False),
+    # name: (harness options, the terminal that takes the output)
+    "osc4": (dict(terminal="xterm"), "xterm"),
+    "linux": (dict(term="linux"), "linux"),
+    "truecolor": (dict(env={"COLORTERM": "truecolor"}), "vt100"),
+    "plain": (dict(), "vt100"),
 }
 
 # The means that show the fades through the terminal's palette.
@@ -123,9 +53,9 @@ def runtime_error(app):
 
 
 def break_in_a_field(app):
-    app.wait_for_cursor(13, 5, timeout=RUN_TIMEOUT)
+    app.wait_for_cursor(*FIELD_PLACES[0], timeout=RUN_TIMEOUT)
     app.send("Zor")
-    app.wait_for_text(13, 5, "Zor")
+    app.wait_for_text(*FIELD_PLACES[0], "Zor")
     app.send("\x03")
     return app.wait_exit(timeout=RUN_TIMEOUT)
 
@@ -149,7 +79,7 @@ WAYS_OUT = {
 
 class PaletteAfterTheRun(unittest.TestCase):
     def check(self, means):
-        options, before, linux = MEANS[means]
+        options, terminal_name = MEANS[means]
         for way, (run, expected_code) in WAYS_OUT.items():
             with self.subTest(way=way):
                 with Zorvapp(**options) as app:
@@ -159,12 +89,12 @@ class PaletteAfterTheRun(unittest.TestCase):
                     self.assertNotIn(code, (0, 255), "a file error ends with its own code")
                 else:
                     self.assertEqual(code, expected_code)
-                terminal = PlayedTerminal(before, linux)
+                terminal = AnsweringTerminal(TERMINALS[terminal_name])
                 terminal.take(output)
                 if means in PALETTE_MEANS:
-                    self.assertGreater(terminal.sets, 0, "the fades did not reach the palette")
+                    self.assertGreater(terminal.colour_sets, 0, "the fades did not reach the palette")
                 else:
-                    self.assertEqual(terminal.sets, 0, "colours set on a terminal without a palette")
+                    self.assertEqual(terminal.colour_sets, 0, "colours set on a terminal without a palette")
                 self.assertEqual(terminal.colours, terminal.initial)
 
     def test_terminal_that_answers_the_palette_query(self):
@@ -181,7 +111,7 @@ class PaletteAfterTheRun(unittest.TestCase):
 
 
 class TrackerSelfCheck(unittest.TestCase):
-    """The played terminal's own rules, on hand-made output."""
+    """The answering terminal's palette rules, on hand-made output."""
 
     def test_sets_and_resets(self):
         cases = [
@@ -197,7 +127,7 @@ class TrackerSelfCheck(unittest.TestCase):
         ]
         for output, linux, colour_1, leftover in cases:
             with self.subTest(output=output):
-                terminal = PlayedTerminal(LINUX_16 if linux else XTERM_16, linux)
+                terminal = AnsweringTerminal(TERMINALS["linux" if linux else "vt100"])
                 terminal.take(output)
                 self.assertEqual(terminal.colours[1], colour_1)
                 self.assertEqual(20 in terminal.colours, leftover)

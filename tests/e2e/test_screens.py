@@ -14,7 +14,7 @@ import re
 import unittest
 
 from harness import XTERM_16, Zorvapp
-from places import FIELD_PLACES, FILE_NAME_PLACE, REASON_PLACE
+from places import FILE_NAME_PLACE, NOT_SYSOP_PLACES, REASON_PLACES
 
 GENERATED = os.path.join(os.path.dirname(os.environ.get("ZORVAPP", "build/zorvapp")),
                          "generated", "images")
@@ -58,10 +58,10 @@ def logo_with_notice(shown_name):
     return screen
 
 
-# Answers that take the interview to the file-name prompt, a place each.
+# Answers that take the interview to the file-name prompt, a place each;
+# the board fields go unasked after "n".
 ANSWERS = ["Zed", "Coder", "Ann Bee", "42", "none", "4612345", "a@b.c", "5", "486DX",
-           "14400", "n"]
-BOARDS_CALLED = ["Alpha", "111", "Beta", "222"]
+           "14400", "n", "Alpha", "111", "Beta", "222", ""]
 
 
 class Screens(unittest.TestCase):
@@ -81,12 +81,10 @@ class Screens(unittest.TestCase):
                      what="the cursor shown at %s" % (place,))
 
     def run_to_file_name(self, app):
-        # The board fields go unasked after "n": the boards called follow.
-        places = FIELD_PLACES[:11] + FIELD_PLACES[14:] + [REASON_PLACE]
-        answers = ANSWERS + BOARDS_CALLED + [""]
+        places = NOT_SYSOP_PLACES + REASON_PLACES[:1]
         self.at(app, places[0])
         self.assert_screen(app, compiled_screen("form"), "the form")
-        for place, text, following in zip(places, answers, places[1:] + [FILE_NAME_PLACE]):
+        for place, text, following in zip(places, ANSWERS, places[1:] + [FILE_NAME_PLACE]):
             self.at(app, place)
             app.send(text + "\r")
             self.at(app, following)

@@ -1,0 +1,366 @@
+"""The program on a pseudo-terminal and the terminal that answers it: the
+one driver under the end-to-end tests (tests/e2e/harness.py adds pyte and
+its waits) and the benchmark (bench/terminal_player.py adds frame timing
+and resource use).
+
+- Program: the binary in a session of its own on a pseudo-terminal of a
+  given size, or on plain pipes (a door's stream); bytes in and out, a
+  resize, its end with its resource use, its peak memory.
+- TerminalModel and TERMINALS: the terminals as users meet them.
+- AnsweringTerminal: takes the output as the model's terminal would: it
+  answers the DA1 request and OSC 4 queries, and keeps the palette as
+  OSC 4 sets and OSC 104 resets (and on the Linux console ESC ] P and
+  ESC ] R) leave it. Colours are (r, g, b) of 16-bit components, as OSC 4
+  speaks them.
+
+Uses only the Python library.
+"""
+
+import fcntl
+import os
+import re
+import select
+import signal
+import struct
+import termios
+import time
+
+# xterm's colours for the 16 ANSI colours, 8 bits a component.
+XTERM_16 = [
+    (0x00, 0x00, 0x00), (0xCD, 0x00, 0x00), (0x00, 0xCD, 0x00), (0xCD, 0xCD, 0x00),
+    (0x00, 0x00, 0xEE), (0xCD, 0x00, 0xCD), (0x00, 0xCD, 0xCD), (0xE5, 0xE5, 0xE5),
+    (0x7F, 0x7F, 0x7F), (0xFF, 0x00, 0x00), (0x00, 0xFF, 0x00), (0xFF, 0xFF, 0x00),
+    (0x5C, 0x5C, 0xFF), (0xFF, 0x00, 0xFF), (0x00, 0xFF, 0xFF), (0xFF, 0xFF, 0xFF),
+]
+# The PC's own 16 colours (the standard VGA palette) in ANSI order: the
+# Linux console's, and what a BBS client shows before anything changes them.
+PC_16 = [
+    (0x00, 0x00, 0x00), (0xAA, 0x00, 0x00), (0x00, 0xAA, 0x00), (0xAA, 0x55, 0x00),
+    (0x00, 0x00, 0xAA), (0xAA, 0x00, 0xAA), (0x00, 0xAA, 0xAA), (0xAA, 0xAA, 0xAA),
+    (0x55, 0x55, 0x55), (0xFF, 0x55, 0x55), (0x55, 0xFF, 0x55), (0xFF, 0xFF, 0x55),
+    (0x55, 0x55, 0xFF), (0xFF, 0x55, 0xFF), (0x55, 0xFF, 0xFF), (0xFF, 0xFF, 0xFF),
+]
+
+DA1_VT100 = b"\x1b[?1;2c"
+DA1_CTERM = b"\x1b[=67;84;101;114;109;1;262c"
+ST = b"\x1b\\"
+
+
+class TerminalModel:
+    """What a played terminal does, each trait seen in a real one.
+
+    da1: its answer to "ESC [ c" (None: it gives none).
+    palette: its 16 colours at start, (r, g, b) 8 bits a component.
+    answers_palette: it answers OSC 4 queries from its colours.
+    takes_palette: OSC 4 sets and OSC 104 resets change its colours.
+    linux_console: ESC ] P sets and ESC ] R resets change its colours.
+    wraps_at_once: the cursor goes to the next line as soon as the last
+        column is written, not at the next character.
+    env: what it puts in the environment.
+    """
+
+    def __init__(self, da1=DA1_VT100, palette=XTERM_16, answers_palette=False, takes_palette=True,
+                 linux_console=False, wraps_at_once=False, env=None):
+        self.da1 = da1
+        self.palette = list(palette)
+        self.answers_palette = answers_palette
+        self.takes_palette = takes_palette
+        self.linux_console = linux_console
+        self.wraps_at_once = wraps_at_once
+        self.env = env or {}
+
+
+TERMINALS = {
+    "vt100": TerminalModel(),
+    "xterm": TerminalModel(da1=b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", answers_palette=True),
+    "konsole": TerminalModel(da1=b"\x1b[?62;c", answers_palette=True, takes_palette=False,
+                             env={"COLORTERM": "truecolor"}),
+    "konsole-no-colorterm": TerminalModel(da1=b"\x1b[?62;c", answers_palette=True, takes_palette=False),
+    "cterm": TerminalModel(da1=DA1_CTERM, palette=PC_16, wraps_at_once=True),
+    "linux": TerminalModel(da1=b"\x1b[?6c", palette=PC_16, takes_palette=False, linux_console=True),
+}
+
+
+def to_16_bits(digits):
+    """An X11 colour component of 1 to 4 hex digits, scaled to 16 bits."""
+    return int(digits, 16) * 0xFFFF // ((1 << (4 * len(digits))) - 1)
+
+
+def parse_colour(text):
+    """An OSC colour text (rgb:R/G/B of 1 to 4 hex digits, or #rrggbb) as
+    16-bit (r, g, b), or None."""
+    m = re.fullmatch(rb"rgb:([0-9a-fA-F]{1,4})/([0-9a-fA-F]{1,4})/([0-9a-fA-F]{1,4})", text)
+    if m is None:
+        m = re.fullmatch(rb"#([0-9a-fA-F]{2})([0-9a-fA-F]{2})([0-9a-fA-F]{2})", text)
+    return tuple(to_16_bits(g) for g in m.groups()) if m else None
+
+
+def widened(rgb):
+    """8-bit components as 16-bit ones, the way X11 widens them."""
+    return tuple(c * 0x101 for c in rgb)
+
+
+class Taken:
+    """What one piece of output did at the terminal."""
+
+    def __init__(self):
+        self.replies = b""         # what the terminal answered
+        self.colour_changes = []   # (index, rgb) that changed a colour
+        self.truecolours = []      # 8-bit (r, g, b) of 24-bit SGR colours
+        self.cursor_shown = None   # the last DECTCEM: True, False or None
+
+
+CSI = re.compile(rb"\x1b\[([0-?]*)([ -/]*)([@-~])")
+UNFINISHED_CSI = re.compile(rb"\x1b\[[0-?]*[ -/]*")
+LINUX_SET_LENGTH = 10  # ESC ] P and seven hex digits
+
+
+class AnsweringTerminal:
+    """The terminal side of the output; see the module's opening."""
+
+    def __init__(self, model, answer_da1=True):
+        self.model = model
+        self.answer_da1 = answer_da1 and model.da1 is not None
+        self.initial = {i: widened(rgb) for i, rgb in enumerate(model.palette)}
+        self.colours = dict(self.initial)
+        self.colour_sets = 0  # every sequence that sets a colour, taken or not
+        self.pending = b""
+
+    def colour(self, index):
+        """A colour now, 8 bits a component, as cells show it."""
+        return tuple(c >> 8 for c in self.colours[index])
+
+    def take(self, data):
+        """Takes output; a sequence split across pieces is taken when whole."""
+        taken = Taken()
+        data = self.pending + data
+        i = 0
+        while True:
+            j = data.find(b"\x1b", i)
+            if j < 0 or j + 1 >= len(data):
+                i = len(data) if j < 0 else j
+                break
+            end = self._sequence(data, j, taken)
+            if end is None:
+                i = j
+                break
+            i = end
+        self.pending = data[i:]
+        return taken
+
+    def _sequence(self, data, j, taken):
+        """Takes the sequence at j; its end, or None while it is unfinished."""
+        kind = data[j + 1:j + 2]
+        if kind == b"[":
+            m = CSI.match(data, j)
+            if m is None:
+                return None if UNFINISHED_CSI.fullmatch(data, j) else j + 2
+            self._csi(m.group(1), m.group(3), taken)
+            return m.end()
+        if kind != b"]":
+            return j + 2
+        if data[j + 2:j + 3] == b"P":
+            if len(data) < j + LINUX_SET_LENGTH:
+                return None
+            self._linux_set(data[j + 3:j + LINUX_SET_LENGTH], taken)
+            return j + LINUX_SET_LENGTH
+        if data[j + 2:j + 3] == b"R":
+            if self.model.linux_console:
+                self.colours = dict(self.initial)
+            return j + 3
+        ends = [e for e in (data.find(ST, j + 2), data.find(b"\x07", j + 2)) if e >= 0]
+        if not ends:
+            return None
+        end = min(ends)
+        terminator = ST if data.startswith(ST, end) else b"\x07"
+        self._osc(data[j + 2:end], terminator, taken)
+        return end + len(terminator)
+
+    def _csi(self, params, final, taken):
+        if final == b"c" and params in (b"", b"0") and self.answer_da1:
+            taken.replies += self.model.da1
+        elif final in (b"h", b"l") and params == b"?25":
+            taken.cursor_shown = final == b"h"
+        elif final == b"m":
+            fields = params.split(b";")
+            for i in range(len(fields) - 4):
+                if fields[i] in (b"38", b"48") and fields[i + 1] == b"2":
+                    try:
+                        taken.truecolours.append(tuple(int(v) for v in fields[i + 2:i + 5]))
+                    except ValueError:
+                        pass
+
+    def _osc(self, body, terminator, taken):
+        if body.startswith(b"4;"):
+            fields = body[2:].split(b";")
+            for index, text in zip(fields[0::2], fields[1::2]):
+                if not index.isdigit():
+                    continue
+                if text == b"?":
+                    if self.model.answers_palette and int(index) in self.colours:
+                        taken.replies += b"\x1b]4;%s;rgb:%04x/%04x/%04x%s" % (
+                            (index,) + self.colours[int(index)] + (terminator,))
+                else:
+                    self.colour_sets += 1
+                    if self.model.takes_palette:
+                        self._set(int(index), parse_colour(text), taken)
+        elif body == b"104" or body.startswith(b"104;"):
+            if self.model.takes_palette:
+                listed = [int(i) for i in body[4:].split(b";") if i.isdigit()]
+                for index in listed or list(self.initial):
+                    self._reset(index)
+
+    def _linux_set(self, digits, taken):
+        self.colour_sets += 1
+        if self.model.linux_console:
+            index = int(digits[0:1], 16)
+            self._set(index, tuple(to_16_bits(digits[i:i + 2]) for i in (1, 3, 5)), taken)
+
+    def _set(self, index, rgb, taken):
+        if rgb is not None and self.colours.get(index) != rgb:
+            taken.colour_changes.append((index, rgb))
+            self.colours[index] = rgb
+
+    def _reset(self, index):
+        if index in self.initial:
+            self.colours[index] = self.initial[index]
+        else:
+            self.colours.pop(index, None)
+
+
+class Program:
+    """The binary in a session of its own, on a pseudo-terminal that it takes
+    as its controlling terminal, or on plain pipes."""
+
+    def __init__(self, binary, cwd, env, columns=80, rows=25, pipe=False):
+        self.binary = os.path.realpath(binary)
+        self.pipe = pipe
+        self.exit_code = None
+        self.rusage = None
+        self.ended = None  # monotonic time the end was noticed
+        if pipe:
+            child_in, self.input = os.pipe()
+            self.output, child_out = os.pipe()
+            self.mode_at_start = None
+        else:
+            self.input, child_in = os.openpty()
+            set_size(self.input, columns, rows)
+            self.mode_at_start = termios.tcgetattr(self.input)
+            self.output, child_out = self.input, child_in
+        self.pid = os.fork()
+        if self.pid == 0:
+            self._become_program(cwd, env, child_in, child_out)
+        # The program holds the far ends alone, so its end is the end of
+        # the output.
+        for fd in {child_in, child_out}:
+            os.close(fd)
+
+    def _become_program(self, cwd, env, child_in, child_out):
+        try:
+            os.setsid()
+            if not self.pipe:
+                fcntl.ioctl(child_in, termios.TIOCSCTTY, 0)
+            os.dup2(child_in, 0)
+            os.dup2(child_out, 1)
+            os.dup2(child_out, 2)
+            os.closerange(3, 1024)
+            os.chdir(cwd)
+            os.execve(self.binary, [self.binary], env)
+        finally:
+            os._exit(127)
+
+    def wait_readable(self, timeout):
+        """Whether output (or its end) is there to read within timeout seconds."""
+        try:
+            return bool(select.select([self.output], [], [], timeout)[0])
+        except (OSError, ValueError, TypeError):
+            return True
+
+    def read(self):
+        """The output there is, b"" at its end."""
+        try:
+            return os.read(self.output, 65536)
+        except (OSError, TypeError):
+            return b""
+
+    def write(self, data):
+        """Typed bytes; False once the program can take no more."""
+        if self.input is None:
+            return False
+        try:
+            os.write(self.input, data)
+            return True
+        except OSError:
+            return False
+
+    def close_input(self):
+        """The end of input: a pipe closed, or the pseudo-terminal hung up."""
+        os.close(self.input)
+        if self.output == self.input:
+            self.output = None
+        self.input = None
+
+    def mode(self):
+        """The pseudo-terminal's mode now (termios.tcgetattr)."""
+        return termios.tcgetattr(self.output)
+
+    def resize(self, columns, rows):
+        set_size(self.input, columns, rows)
+        os.killpg(self.pid, signal.SIGWINCH)
+
+    def poll(self):
+        """The exit code (negative for a signal) once ended, else None."""
+        if self.exit_code is None:
+            self._reap(os.WNOHANG)
+        return self.exit_code
+
+    def wait(self):
+        if self.exit_code is None:
+            self._reap(0)
+        return self.exit_code
+
+    def _reap(self, options):
+        try:
+            pid, status, usage = os.wait4(self.pid, options)
+        except ChildProcessError:
+            return
+        if pid != 0:
+            self.ended = time.monotonic()
+            self.rusage = usage
+            self.exit_code = os.waitstatus_to_exitcode(status)
+
+    def kill(self):
+        if self.poll() is None:
+            try:
+                os.killpg(self.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            self.wait()
+
+    def peak_memory_kb(self):
+        """The running program's own high-water mark (VmHWM), or 0. The rusage
+        of the child would count the forked Python's pages too."""
+        try:
+            if os.readlink(f"/proc/{self.pid}/exe") != self.binary:
+                return 0
+            with open(f"/proc/{self.pid}/status") as status:
+                for line in status:
+                    if line.startswith("VmHWM:"):
+                        return int(line.split()[1])
+        except (OSError, ValueError):
+            pass
+        return 0
+
+    def close(self):
+        """Kills the program if it still runs and closes every descriptor."""
+        self.kill()
+        for fd in {self.input, self.output} - {None}:
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+        self.input = self.output = None
+
+
+def set_size(fd, columns, rows):
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
