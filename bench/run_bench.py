@@ -64,60 +64,60 @@ class Result:
         self.rows = []
         self.failures = 0
 
-    def Figure(self, name, value, target=None, ok=None):
+    def figure(self, name, value, target=None, ok=None):
         mark = "" if ok is None else ("pass" if ok else "FAIL")
         if ok is False:
             self.failures += 1
         self.rows.append((name, value, target or "", mark))
 
-    def Note(self, text):
+    def note(self, text):
         self.rows.append((text, "", "", ""))
 
-    def Print(self, title):
+    def print_rows(self, title):
         print(f"\n== {title}")
         width = max((len(r[0]) for r in self.rows), default=10)
         for name, value, target, mark in self.rows:
             print(f"  {name:<{width}}  {value:>14}  {target:<22} {mark}")
 
 
-def Interview(player):
+def interview(player):
     """Types a whole interview; returns the key-send indexes that echo."""
-    if not player.WaitForCursorShown(0):
+    if not player.wait_for_cursor_shown(0):
         return None
     echo_keys = []
     for answer in FIELDS + REASONS:
         for ch in answer:
             echo_keys.append(len(player.keys))
-            if not player.Type(ch, KEY_INTERVAL):
+            if not player.type(ch, KEY_INTERVAL):
                 return None
-        if not player.Type("\r", KEY_INTERVAL):
+        if not player.type("\r", KEY_INTERVAL):
             return None
     mark = len(player.frames)
-    if not player.Type("\r", 0):
+    if not player.type("\r", 0):
         return None
-    if not player.WaitForCursorShown(mark):
+    if not player.wait_for_cursor_shown(mark):
         return None
     for ch in STEM:
         echo_keys.append(len(player.keys))
-        if not player.Type(ch, KEY_INTERVAL):
+        if not player.type(ch, KEY_INTERVAL):
             return None
-    player.Type("\r", 0)
+    player.type("\r", 0)
     return echo_keys
 
 
-def Fades(frames):
+def fades_of(frames):
     """Groups the frames that change colours into fades, each a list of its
     steps' frames. A step moves the brightest colour by one level, so a
     frame at the level of the one before it (the new screen drawn at black
     after a fade-out) or a black frame before a fade-in is not a step."""
     groups, current, direction = [], [], 0
     for frame in frames:
-        level = frame.Level()
+        level = frame.level()
         if level is None:
             continue
         if current:
             gap = frame.when - current[-1].when
-            step = level - current[-1].Level()
+            step = level - current[-1].level()
             turned = direction and step and (step > 0) != (direction > 0)
             if gap > STEP_GAP_LIMIT or turned:
                 groups.append(current)
@@ -131,16 +131,16 @@ def Fades(frames):
     for group in groups:
         steps = [group[0]]
         for frame in group[1:]:
-            if frame.Level() != steps[-1].Level():
+            if frame.level() != steps[-1].level():
                 steps.append(frame)
-        if len(steps) > 1 and steps[0].Level() == 0 and steps[1].Level() > 0:
+        if len(steps) > 1 and steps[0].level() == 0 and steps[1].level() > 0:
             steps = steps[1:]
         if len(steps) >= MIN_FADE_FRAMES:
             fades.append(steps)
     return fades
 
 
-def EchoBytes(player, echo_keys):
+def echo_bytes(player, echo_keys):
     """Bytes written between each echoing key and the key after it."""
     sizes = []
     for k in echo_keys:
@@ -150,7 +150,7 @@ def EchoBytes(player, echo_keys):
     return sizes
 
 
-def HeldBackFades(player):
+def held_back_fades(player):
     """Plain terminals show no step: the old screen goes dark when a fade-out
     ends and the new one appears whole when the fade-in ends. Gives, for each
     key that ends a screen, (key to dark, dark to new screen)."""
@@ -166,74 +166,74 @@ def HeldBackFades(player):
     return fades
 
 
-def Report(kind, player, echo_keys, result):
+def report(kind, player, echo_keys, result):
     wall = (player.ended or player.frames[-1].when) - player.started
-    result.Figure("exit code", str(player.exit_status), "0", player.exit_status == 0)
-    result.Figure("run wall time", f"{wall:.2f} s")
+    result.figure("exit code", str(player.exit_status), "0", player.exit_status == 0)
+    result.figure("run wall time", f"{wall:.2f} s")
     palette_path = kind.name in ("osc4", "linux")
     if kind.name == "plain":
-        for n, (out, back) in enumerate(HeldBackFades(player), 1):
+        for n, (out, back) in enumerate(held_back_fades(player), 1):
             for name, seconds in ((f"screen change {n}: fade-out, key to dark", out),
                                   (f"screen change {n}: fade-in, dark to new screen", back)):
-                result.Figure(name, f"{seconds:.3f} s", f"{FADE_SECONDS:.3f} s +-3%",
+                result.figure(name, f"{seconds:.3f} s", f"{FADE_SECONDS:.3f} s +-3%",
                               abs(seconds - FADE_SECONDS) <= FADE_TOLERANCE * FADE_SECONDS)
     else:
-        fades = Fades(player.frames)
+        fades = fades_of(player.frames)
         expected = FADES_SHOWN[kind.name]
-        result.Figure("fades seen", str(len(fades)), str(expected), len(fades) == expected)
+        result.figure("fades seen", str(len(fades)), str(expected), len(fades) == expected)
         limit = PALETTE_STEP_LIMIT if palette_path else TRUECOLOUR_STEP_LIMIT
         for n, fade in enumerate(fades, 1):
             span = fade[-1].when - fade[0].when
             whole = FADE_STEPS * span / (len(fade) - 1)
             sizes = [len(f.data) for f in fade]
-            direction = "out" if fade[-1].Level() < fade[0].Level() else "in"
-            result.Figure(f"fade {n} ({direction}): changing steps", str(len(fade)))
-            result.Figure(f"fade {n}: first to last change", f"{span:.3f} s")
-            result.Figure(f"fade {n}: 64 steps at that pace", f"{whole:.3f} s",
+            direction = "out" if fade[-1].level() < fade[0].level() else "in"
+            result.figure(f"fade {n} ({direction}): changing steps", str(len(fade)))
+            result.figure(f"fade {n}: first to last change", f"{span:.3f} s")
+            result.figure(f"fade {n}: 64 steps at that pace", f"{whole:.3f} s",
                           f"{FADE_SECONDS:.3f} s +-3%",
                           abs(whole - FADE_SECONDS) <= FADE_TOLERANCE * FADE_SECONDS)
-            result.Figure(f"fade {n}: bytes per step, mean", f"{sum(sizes) / len(sizes):.0f} B")
-            result.Figure(f"fade {n}: bytes per step, max", f"{max(sizes)} B", f"<= {limit} B",
+            result.figure(f"fade {n}: bytes per step, mean", f"{sum(sizes) / len(sizes):.0f} B")
+            result.figure(f"fade {n}: bytes per step, max", f"{max(sizes)} B", f"<= {limit} B",
                           max(sizes) <= limit)
-            result.Figure(f"fade {n}: bytes", f"{sum(sizes)} B")
-    result.Figure("bytes per run", f"{len(player.output)} B")
-    echoes = EchoBytes(player, echo_keys)
+            result.figure(f"fade {n}: bytes", f"{sum(sizes)} B")
+    result.figure("bytes per run", f"{len(player.output)} B")
+    echoes = echo_bytes(player, echo_keys)
     if echoes:
-        result.Figure("bytes per key echo, mean", f"{sum(echoes) / len(echoes):.1f} B")
-        result.Figure("bytes per key echo, max", f"{max(echoes)} B", f"<= {ECHO_LIMIT} B",
+        result.figure("bytes per key echo, mean", f"{sum(echoes) / len(echoes):.1f} B")
+        result.figure("bytes per key echo, max", f"{max(echoes)} B", f"<= {ECHO_LIMIT} B",
                       max(echoes) <= ECHO_LIMIT)
     usage = player.rusage
     if usage is not None:
         cpu = usage.ru_utime + usage.ru_stime
-        result.Figure("processor time", f"{cpu * 1000:.0f} ms")
-        result.Figure("processor time / wall time", f"{100 * cpu / wall:.2f} %",
+        result.figure("processor time", f"{cpu * 1000:.0f} ms")
+        result.figure("processor time / wall time", f"{100 * cpu / wall:.2f} %",
                       f"<= {100 * CPU_SHARE_LIMIT:.0f} %", cpu <= CPU_SHARE_LIMIT * wall)
     peak = player.peak_memory_kb
-    result.Figure("peak memory (VmHWM)", f"{peak} KB", f"<= {PEAK_MEMORY_LIMIT_KB} KB",
+    result.figure("peak memory (VmHWM)", f"{peak} KB", f"<= {PEAK_MEMORY_LIMIT_KB} KB",
                   0 < peak <= PEAK_MEMORY_LIMIT_KB)
 
 
-def RunKind(binary, kind):
+def run_kind(binary, kind):
     result = Result()
     with tempfile.TemporaryDirectory(prefix="zorvbench-") as cwd:
         player = terminal_player.Player(binary, kind, cwd)
         try:
-            echo_keys = Interview(player)
-            player.WaitExit()
+            echo_keys = interview(player)
+            player.wait_exit()
         finally:
-            player.Close()
+            player.close()
         if echo_keys is None:
-            result.Figure("interview", "did not complete", "", False)
-            result.Note(f"exit code {player.exit_status}, {len(player.output)} bytes written")
+            result.figure("interview", "did not complete", "", False)
+            result.note(f"exit code {player.exit_status}, {len(player.output)} bytes written")
         else:
-            Report(kind, player, echo_keys, result)
+            report(kind, player, echo_keys, result)
             made = os.path.exists(os.path.join(cwd, STEM + ".app"))
-            result.Figure("application file written", "yes" if made else "no", "yes", made)
-    result.Print(f"{kind.name}: {' '.join(f'{k}={v}' for k, v in kind.env.items())}")
+            result.figure("application file written", "yes" if made else "no", "yes", made)
+    result.print_rows(f"{kind.name}: {' '.join(f'{k}={v}' for k, v in kind.env.items())}")
     return result.failures
 
 
-def DosSegmentEnd(build):
+def dos_segment_end(build):
     """Where the program's .bss ends in its segment, from the link map."""
     with open(os.path.join(build, "dos", "ZORVAPP.COM.map")) as f:
         for line in f:
@@ -243,33 +243,33 @@ def DosSegmentEnd(build):
     return None
 
 
-def RunDos(build):
+def run_dos(build):
     """ZORVAPP.COM: size, room in the segment, and a whole interview from a
     key file in DOSBox beside the host program fed the same keys."""
     result = Result()
     size = os.path.getsize(os.path.join(build, "dos", "ZORVAPP.COM"))
-    result.Figure("ZORVAPP.COM size", f"{size:,} B", "32 KB, at most 64 KB",
+    result.figure("ZORVAPP.COM size", f"{size:,} B", "32 KB, at most 64 KB",
                   size <= DOS_SIZE_TARGET)
-    end = DosSegmentEnd(build)
-    result.Figure("segment used before the stack", f"{end:,} B" if end else "unknown",
+    end = dos_segment_end(build)
+    result.figure("segment used before the stack", f"{end:,} B" if end else "unknown",
                   "below 61,440 B", end is not None and end <= DOS_STACK_FLOOR)
     key_bytes = dosbox.keys(FIELDS + REASONS + [""] + [STEM])
     session = dosbox.Session(build, key_bytes, DOS_CLOCK).run()
     made = session.code == 0 and (STEM + ".APP") in session.files
-    result.Figure("DOSBox run completes", "yes" if made else f"no (code {session.code})", "yes", made)
+    result.figure("DOSBox run completes", "yes" if made else f"no (code {session.code})", "yes", made)
     if made:
         seconds = session.program_seconds()
         fade = seconds / FADES_PER_RUN
-        result.Figure("DOSBox: program's run, BIOS clock", f"{seconds:.2f} s")
-        result.Figure("DOSBox: run / 6 fades", f"{fade:.3f} s", "0.914 s +- 3 %",
+        result.figure("DOSBox: program's run, BIOS clock", f"{seconds:.2f} s")
+        result.figure("DOSBox: run / 6 fades", f"{fade:.3f} s", "0.914 s +- 3 %",
                       abs(fade - FADE_SECONDS) <= FADE_TOLERANCE * FADE_SECONDS)
-        result.Figure("DOSBox: whole session, wall time", f"{session.wall_seconds:.2f} s")
+        result.figure("DOSBox: whole session, wall time", f"{session.wall_seconds:.2f} s")
     host_files, host_seconds = dosbox.host_run(build, key_bytes, DOS_CLOCK)
-    result.Figure("host: same keys on a pipe, wall time", f"{host_seconds:.2f} s")
+    result.figure("host: same keys on a pipe, wall time", f"{host_seconds:.2f} s")
     same = made and host_files.get(STEM + ".app") == session.files.get(STEM + ".APP")
-    result.Figure("application files identical", "yes" if same else "no", "yes", same)
-    result.Note("the host's run includes its wait of up to 1 s for a door's reply")
-    result.Print("DOS program in DOSBox")
+    result.figure("application files identical", "yes" if same else "no", "yes", same)
+    result.note("the host's run includes its wait of up to 1 s for a door's reply")
+    result.print_rows("DOS program in DOSBox")
     return result.failures
 
 
@@ -281,8 +281,8 @@ def main():
     if not os.access(binary, os.X_OK):
         print(f"{binary} is not built")
         return 2
-    failures = sum(RunKind(binary, kind) for kind in terminal_player.KINDS)
-    failures += RunDos(os.path.abspath(sys.argv[1]))
+    failures = sum(run_kind(binary, kind) for kind in terminal_player.KINDS)
+    failures += run_dos(os.path.abspath(sys.argv[1]))
     print(f"\n{'all targets met' if failures == 0 else f'{failures} target(s) missed'}")
     return 1 if failures else 0
 
