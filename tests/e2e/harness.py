@@ -142,6 +142,7 @@ class Zorvapp:
         self.pipe = pipe
         self.model = copy.copy(TERMINALS[terminal or ("vt100" if palette is None else "xterm")])
         self.model.palette = list(palette or self.model.palette)
+        self.palette = self.model.palette  # the terminal's colours before the run
         self.terminal = AnsweringTerminal(self.model, answer_da1)
         self.own_workdir = workdir is None
         self.workdir = workdir or tempfile.mkdtemp(prefix="zorvapp-e2e-")

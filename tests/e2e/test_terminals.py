@@ -9,9 +9,10 @@ run at once.
 import unittest
 
 from harness import Zorvapp
+from places import FIELD_PLACES
 
 RUN_TIMEOUT = 30
-HANDLE = (13, 5)
+HANDLE = FIELD_PLACES[0]
 # The title's first "Æ", light cyan: watched through the form's fade-in.
 TITLE = (21, 2)
 # A fade of 64 steps shows many levels; a screen held back shows two.
