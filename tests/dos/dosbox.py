@@ -4,7 +4,7 @@ from a batch file with a key file on standard input (or, for the console,
 keys put in the BIOS keyboard buffer first), keeps its standard output and
 ERRORLEVEL in files, and reads the display back before and after it with
 the tests' own SCRDUMP.COM: video mode, cursor, CRTC Cursor Start, screen
-memory, DAC and the BIOS tick count. faketime fixes the clock that DOSBox
+memory, DAC, the BIOS tick count and the Ctrl-Break vector. faketime fixes the clock that DOSBox
 hands to DOS. A session that does not end in time is killed.
 """
 import os
@@ -70,7 +70,7 @@ def configuration(directory):
 
 class Dump:
     """What SCRDUMP.COM wrote: mode, cursor (1-based here), Cursor Start,
-    cells, DAC, BIOS ticks since midnight."""
+    cells, DAC, BIOS ticks since midnight, the int 1Bh vector."""
 
     def __init__(self, data):
         self.mode = data[0]
@@ -80,6 +80,7 @@ class Dump:
         self.screen = data[4:4 + SCREEN_BYTES]
         self.dac = data[4 + SCREEN_BYTES:4 + SCREEN_BYTES + 768]
         self.ticks = int.from_bytes(data[4 + SCREEN_BYTES + 768:4 + SCREEN_BYTES + 772], "little")
+        self.break_vector = data[4 + SCREEN_BYTES + 772:4 + SCREEN_BYTES + 776]
 
     def cell(self, column, row):
         offset = ((row - 1) * 80 + column - 1) * 2

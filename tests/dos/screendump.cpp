@@ -2,7 +2,8 @@
 // after the program in the same DOSBox session. "SCRDUMP NAME" writes the
 // file NAME with the video mode, the BIOS cursor's column and row (0-based), the CRT controller's
 // Cursor Start register, the 4000 bytes of text screen memory and the 768
-// bytes of the DAC, and the BIOS tick count (4 bytes). "SCRDUMP 7" (a
+// bytes of the DAC, the BIOS tick count and the Ctrl-Break vector (int 1Bh,
+// offset and segment), 4 bytes each. "SCRDUMP 7" (a
 // number of one digit) sets that video mode instead, for runs that start in
 // another mode; "SCRDUMP /K" puts the keys of TYPED.BIN (character and scan
 // code, two bytes a key, at most 15 keys) in the keyboard buffer, for runs
@@ -12,7 +13,7 @@
 namespace {
 
 const uint16_t ScreenBytes = 4000;
-uint8_t Dump[4 + ScreenBytes + 768 + 4];
+uint8_t Dump[4 + ScreenBytes + 768 + 4 + 4];
 
 uint8_t VideoMode() {
   Registers r = {0x0F00, 0, 0, 0};
@@ -64,7 +65,10 @@ void TakeDump() {
   for (uint16_t i = 0; i < ScreenBytes; ++i) Dump[4 + i] = FarReadByte(segment, i);
   OutByte(0x3C7, 0);
   for (uint16_t i = 0; i < 768; ++i) Dump[4 + ScreenBytes + i] = InByte(0x3C9);
-  for (uint16_t i = 0; i < 4; ++i) Dump[4 + ScreenBytes + 768 + i] = FarReadByte(0x40, static_cast<uint16_t>(0x6C + i));
+  for (uint16_t i = 0; i < 4; ++i) {
+    Dump[4 + ScreenBytes + 768 + i] = FarReadByte(0x40, static_cast<uint16_t>(0x6C + i));
+    Dump[4 + ScreenBytes + 772 + i] = FarReadByte(0, static_cast<uint16_t>(0x1B * 4 + i));
+  }
   WriteDumpFile(Argument);
 }
 

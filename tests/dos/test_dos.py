@@ -120,9 +120,11 @@ class DosProgram(unittest.TestCase):
         self.assertIsNotNone(result.code, "no exit code; DOSBox said:\n" + result.log)
         return result
 
-    def assert_display_given_back(self, result):
+    # And the Ctrl-Break vector, which DOS does not put back itself.
+    def assert_machine_given_back(self, result):
         self.assertEqual(result.after.dac, result.before.dac, "palette after the run")
         self.assertEqual(result.after.cursor_start & 0x20, 0, "cursor hidden after the run")
+        self.assertEqual(result.after.break_vector, result.before.break_vector, "int 1Bh vector")
 
     def assert_closing_screen(self, result, stem):
         after = result.after
@@ -138,7 +140,7 @@ class DosProgram(unittest.TestCase):
                 expected = notice.get((column, row), (32, blank_attribute[row]))
                 self.assertEqual(after.cell(column, row), expected, "cell %d,%d" % (column, row))
         self.assertEqual((after.column, after.row), (1, 23))
-        self.assert_display_given_back(result)
+        self.assert_machine_given_back(result)
 
     def test_interviews_leave_the_golden_text_scrambled(self):
         for name, file_name, text, stem, host_name in (
@@ -164,7 +166,7 @@ class DosProgram(unittest.TestCase):
                 self.assertEqual(result.files, {})
                 self.assertEqual(result.after.text(5, column, column + len(shown) - 1), shown)
                 self.assertEqual((result.after.column, result.after.row), (1, 6))
-                self.assert_display_given_back(result)
+                self.assert_machine_given_back(result)
 
     def test_keys_that_end_early_end_the_run_as_a_hang_up(self):
         result = self.session("keys_end_early")
@@ -172,7 +174,7 @@ class DosProgram(unittest.TestCase):
         self.assertEqual(result.files, {})
         self.assertEqual(result.output, b"")
         self.assertEqual(result.after.text(6, 76, 77), b"1\xf9")
-        self.assert_display_given_back(result)
+        self.assert_machine_given_back(result)
 
     # The code is DOS's own: DOSBox gives 2 for a directory under the name
     # (MS-DOS gives 5); a device name is refused by the program itself, as
@@ -187,7 +189,7 @@ class DosProgram(unittest.TestCase):
                 expected = dict(left)
                 expected["TEMP.$$$"] = golden("applicant_not_sysop.txt")
                 self.assertEqual(result.files, expected)
-                self.assert_display_given_back(result)
+                self.assert_machine_given_back(result)
 
     def test_runs_started_in_modes_7_and_1_complete_in_80_columns(self):
         for name, found, kept in (("mode_7", 7, 7), ("mode_1", 1, 3)):
