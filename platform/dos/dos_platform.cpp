@@ -107,11 +107,6 @@ void TakeBreakByte() {
 
 uint8_t FileCall(Registers& r) { return CallDos(r) ? static_cast<uint8_t>(r.Ax) : 0; }
 
-void CloseHandle(uint16_t handle) {
-  Registers r = {0x3E00, handle, 0, 0};
-  CallDos(r);
-}
-
 void GiveBackMachine() {
   SetVector(BreakVector, SavedBreakVector);
   if (InputRawModeSet) SetDeviceInfo(0, InputDeviceInfo);
@@ -189,7 +184,7 @@ bool PlatformBreakPending() { return DosBreakFlag != 0; }
 void PlatformAnswersComplete() {}
 
 void PlatformStartTone(uint16_t hertz) {
-  const uint16_t divisor = static_cast<uint16_t>(PitHertz / (hertz ? hertz : 1));
+  const uint16_t divisor = static_cast<uint16_t>(PitHertz / hertz);
   OutByte(PitControlPort, 0xB6);  // channel 2, both bytes, square wave
   OutByte(PitChannel2Port, static_cast<uint8_t>(divisor));
   OutByte(PitChannel2Port, static_cast<uint8_t>(divisor >> 8));
@@ -232,7 +227,7 @@ uint8_t PlatformCreateFile(const char* name, uint16_t* handle) {
   uint8_t code = FileCall(r);
   if (code != 0) return code;
   if (DeviceInfo(r.Ax) & IsDevice) {
-    CloseHandle(r.Ax);
+    PlatformCloseFile(r.Ax);
     return AccessDenied;
   }
   *handle = r.Ax;

@@ -40,23 +40,12 @@ DosCriticalErrorHandler:
         movb    $3, %al
         iretw
 
-// void* memcpy(void* to, const void* from, size_t count), and the rest:
-// 32-bit cdecl arguments as g++ -m16 passes them.
+// void* memmove(void* to, const void* from, size_t count), memcpy and the
+// rest: 32-bit cdecl arguments as g++ -m16 passes them. memcpy is memmove,
+// which copies downward when the target lies above an overlapping source.
         .globl  memcpy
-memcpy:
-        pushl   %esi
-        pushl   %edi
-        movl    12(%esp), %edi
-        movl    16(%esp), %esi
-        movl    20(%esp), %ecx
-        movl    %edi, %eax
-        rep movsb
-        popl    %edi
-        popl    %esi
-        retl
-
-// Copies downward when the areas overlap with the target above the source.
         .globl  memmove
+memcpy:
 memmove:
         pushl   %esi
         pushl   %edi
