@@ -166,7 +166,8 @@ def picture_problems(picture, cells):
         for column, ((glyph, colour, rule), (shown, shown_colour)) in enumerate(
                 zip(expected_row, cell_row), 1):
             if shown != glyph:
-                found.append(("glyphs", row, column, f"{glyph!r} expected ({rule}), {shown!r} found"))
+                found.append(("glyphs", row, column,
+                              f"{glyph!r} expected ({rule}), {shown!r} found"))
             elif shown_colour != colour:
                 found.append(("colours", row, column,
                               f"colour {colour:X} expected ({rule}), {shown_colour:X} found"))
@@ -218,7 +219,8 @@ def logo_cell_problems(cells):
             elif row not in LOGO_ROWS or column not in LOGO_COLUMNS:
                 found.append(("glyphs", row, column, "outside the logo's rows 1-20, columns 14-70"))
             elif glyph not in LOGO_BLOCKS:
-                found.append(("glyphs", row, column, f"{glyph!r} is not one of the block characters"))
+                found.append(("glyphs", row, column,
+                              f"{glyph!r} is not one of the block characters"))
             elif colour not in (BLUE, DARK_GREY):
                 found.append(("colours", row, column, "the logo is blue 1 and dark grey 8"))
     return found

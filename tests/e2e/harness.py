@@ -1,23 +1,29 @@
 """End-to-end harness: the real zorvapp binary in a pseudo-terminal (or on
 pipes), its output pumped into a pyte screen.
 
-The binary's path comes from the environment variable ZORVAPP (ctest sets
-it). Each run gets a fresh temporary working directory, TERM=xterm-256color
-and LANG=C.UTF-8 unless the test asks otherwise. A background thread reads
-the output, keeps every chunk with its arrival time, feeds the screen, and
-plays the terminal where pyte cannot: it answers the DA1 request "ESC [ c"
-and, where the terminal model does, OSC 4 colour queries; it keeps the
-terminal's 16 colours as the OSC 4 sets and OSC 104 resets leave them (or
-not, for a terminal that ignores them); and it counts the times the screen
-scrolled. The models (TERMINALS) are terminals as users meet them: a plain
-VT100, xterm, Konsole (answers palette queries, ignores palette changes)
-and the CTerm of BBS clients such as SyncTERM (answers DA1 with "CTerm",
-answers no palette query, wraps as soon as the last column is written).
+The process and the terminal that answers it come from the shared driver,
+tests/support/pty_terminal.py (the benchmark's player uses it too): the
+answers to the DA1 request and, where the terminal model does, to OSC 4
+colour queries, and the terminal's colours as OSC 4 sets and OSC 104
+resets leave them (or not, for a terminal that ignores them). The models
+(TERMINALS) are terminals as users meet them: a plain VT100, xterm, Konsole
+(answers palette queries, ignores palette changes), the CTerm of BBS
+clients such as SyncTERM (answers DA1 with "CTerm", answers no palette
+query, wraps as soon as the last column is written) and the Linux console.
 
+Here the harness adds pyte and its waits. The binary's path comes from the
+environment variable ZORVAPP (ctest sets it). Each run gets a fresh
+temporary working directory, TERM=xterm-256color and LANG=C.UTF-8 unless
+the test asks otherwise. A background thread reads the output, keeps every
+chunk with its arrival time, feeds the screen through the terminal's
+colours, sends the terminal's answers, and counts the times the screen
+scrolled. Field places are in places.py.
+
+    handle = places.FIELD_PLACES[0]
     with Zorvapp() as app:
-        app.wait_for_cursor(13, 5)
+        app.wait_for_cursor(*handle)
         app.send("Zed\\r")
-        app.wait_for_text(13, 5, "Zed")
+        app.wait_for_text(*handle, "Zed")
 
 Positions are 1-based, column first, as the program counts them. Waits take
 a generous timeout and fail with a dump of the screen; they never sleep a

@@ -34,11 +34,9 @@ def compiled_screen(art):
     with open(os.path.join(GENERATED, art + "_image.cpp"), encoding="ascii") as source:
         data = bytes(int(b, 16) for b in re.findall(r"0x([0-9A-F]{2})", source.read()))
     cells = data[6:6 + 4000]
-    glyphs = cells[0::2].decode("cp437")
-    screen = [[(glyph, None if glyph == " " else colour)
-               for glyph, colour in zip(glyphs[r * 80:r * 80 + 80], cells[1 + r * 160::2])]
-              for r in range(25)]
-    return screen
+    glyphs, colours = cells[0::2].decode("cp437"), cells[1::2]
+    return [[(glyphs[i], None if glyphs[i] == " " else colours[i]) for i in range(r * 80, r * 80 + 80)]
+            for r in range(25)]
 
 
 def put(screen, column, row, text, colours):
@@ -73,8 +71,10 @@ class Screens(unittest.TestCase):
                 shown = (cell.char, None if cell.char == " " else pc_colour(cell.fg_rgb))
                 expected = screen[row - 1][column - 1]
                 if shown != expected:
-                    mismatches.append("%d,%d: %r shown, %r expected" % (column, row, shown, expected))
-        self.assertEqual(mismatches[:12], [], "%s differs in %d cells\n%s" % (what, len(mismatches), app.dump()))
+                    mismatches.append("%d,%d: %r shown, %r expected"
+                                      % (column, row, shown, expected))
+        self.assertEqual(mismatches[:12], [], "%s differs in %d cells\n%s"
+                         % (what, len(mismatches), app.dump()))
 
     def at(self, app, place):
         app.wait_for(lambda: app.cursor() == place and not app.cursor_hidden(),

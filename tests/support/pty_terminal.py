@@ -75,7 +75,8 @@ TERMINALS = {
     "xterm": TerminalModel(da1=b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", answers_palette=True),
     "konsole": TerminalModel(da1=b"\x1b[?62;c", answers_palette=True, takes_palette=False,
                              env={"COLORTERM": "truecolor"}),
-    "konsole-no-colorterm": TerminalModel(da1=b"\x1b[?62;c", answers_palette=True, takes_palette=False),
+    "konsole-no-colorterm": TerminalModel(da1=b"\x1b[?62;c", answers_palette=True,
+                                          takes_palette=False),
     "cterm": TerminalModel(da1=DA1_CTERM, palette=PC_16, wraps_at_once=True),
     "linux": TerminalModel(da1=b"\x1b[?6c", palette=PC_16, takes_palette=False, linux_console=True),
 }

@@ -103,7 +103,8 @@ class ScreenArt(unittest.TestCase):
                 result, output = self.compile(art)
                 self.assertNotEqual(result.returncode, 0)
                 first = result.stderr.splitlines()[0]
-                self.assertTrue(first.startswith(f"{self.path(art, kind)}:{line}:{column}: "), first)
+                place = f"{self.path(art, kind)}:{line}:{column}: "
+                self.assertTrue(first.startswith(place), first)
                 self.assertFalse(os.path.exists(output))
 
     def test_an_image_of_the_wrong_height_is_refused(self):

@@ -152,18 +152,18 @@ TEST_F(Run, EchoesLandAtTheirFieldsInWhite) {
   for (unsigned char c : v.Reasons.back()) keys.push_back(c);
   ASSERT_EQ(RunWith(keys), OutOfKeys);
 
-  struct {
-    int Column, Row;
-    const char* Shown;
-  } cells[] = {{13, 5, "Zed"},    {57, 5, "Coder"}, {16, 6, "Ann Bee"}, {76, 6, "42"},   {19, 7, "none"},
-               {15, 8, "4612345"}, {40, 8, "a@b.c"}, {20, 9, "5"},       {42, 9, "486DX"}, {70, 9, "14400"},
-               {23, 10, "y"},     {40, 10, "Moon"}, {31, 11, "Free"},   {66, 11, "469999"}, {22, 12, "Alpha"},
-               {66, 12, "111"},   {22, 13, "Beta"}, {66, 13, "222"},    {3, 17, "I code"}, {3, 18, "I draw"}};
-  for (const auto& c : cells) {
-    const int length = static_cast<int>(std::string(c.Shown).size());
-    EXPECT_EQ(ScreenText(c.Row, c.Column, c.Column + length - 1), c.Shown) << c.Column << "," << c.Row;
-    for (int column = c.Column; column < c.Column + length; ++column) {
-      EXPECT_EQ(ScreenAttribute(column, c.Row) & 0x0F, 15) << column << "," << c.Row;
+  // In asking order: each row of FormRows, then the two reason rows.
+  const char* const shown[] = {"Zed",   "Coder", "Ann Bee", "42",     "none",  "4612345", "a@b.c",
+                               "5",     "486DX", "14400",   "y",      "Moon",  "Free",    "469999",
+                               "Alpha", "111",   "Beta",    "222",    "I code", "I draw"};
+  for (int i = 0; i < LabelledRowCount + 2; ++i) {
+    const FieldSpec& field = i < LabelledRowCount ? FormRows[i] : ReasonRow;
+    const int column = field.X;
+    const int row = i < LabelledRowCount ? field.Y : field.Y + i - LabelledRowCount;
+    const int length = static_cast<int>(std::string(shown[i]).size());
+    EXPECT_EQ(ScreenText(row, column, column + length - 1), shown[i]) << column << "," << row;
+    for (int x = column; x < column + length; ++x) {
+      EXPECT_EQ(ScreenAttribute(x, row) & 0x0F, 15) << x << "," << row;
     }
   }
   EXPECT_EQ(CursorColumn(), 3 + 6);
@@ -175,13 +175,11 @@ TEST_F(Run, NonSysopLeavesTheBoardFieldsAsDrawn) {
   std::vector<int> keys = Keys(v);
   keys.resize(keys.size() - (v.Stem.size() + 1) - 1 - (v.Reasons.back().size() + 1));
   ASSERT_EQ(RunWith(keys), OutOfKeys);
-  struct {
-    int Column, Row, Capacity;
-  } fields[] = {{40, 10, 38}, {31, 11, 21}, {66, 11, 12}};
-  for (const auto& f : fields) {
-    for (int column = f.Column; column < f.Column + f.Capacity; ++column) {
-      EXPECT_EQ(ScreenChar(column, f.Row), ImageChar(FormImage, column, f.Row)) << column << "," << f.Row;
-      EXPECT_EQ(ScreenAttribute(column, f.Row), ImageAttribute(FormImage, column, f.Row)) << column << "," << f.Row;
+  for (const FieldSpec& f : FormRows) {
+    if (f.Group != GroupSysopsOnly) continue;
+    for (int column = f.X; column <= f.X + f.Limit; ++column) {
+      EXPECT_EQ(ScreenChar(column, f.Y), ImageChar(FormImage, column, f.Y)) << column << "," << f.Y;
+      EXPECT_EQ(ScreenAttribute(column, f.Y), ImageAttribute(FormImage, column, f.Y)) << column << "," << f.Y;
     }
   }
 }
@@ -214,9 +212,9 @@ TEST_F(Run, EmptyAnswersAreAskedAgain) {
 TEST_F(Run, AnAnswerAskedAgainStartsAtItsFirstColumn) {
   std::vector<int> keys = {'a', 'b', Backspace, Backspace, Enter, 'Q'};
   ASSERT_EQ(RunWith(keys), OutOfKeys);
-  EXPECT_EQ(ScreenChar(13, 5), 'Q');
-  EXPECT_EQ(CursorColumn(), 14);
-  EXPECT_EQ(CursorRow(), 5);
+  EXPECT_EQ(ScreenChar(FormRows[0].X, FormRows[0].Y), 'Q');
+  EXPECT_EQ(CursorColumn(), FormRows[0].X + 1);
+  EXPECT_EQ(CursorRow(), FormRows[0].Y);
 }
 
 TEST_F(Run, SixReasonsOnRows17To22AndNoSeventhRead) {
