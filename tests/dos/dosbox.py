@@ -1,7 +1,8 @@
 """Runs ZORVAPP.COM in a headless DOSBox session, for the DOS tests and the
 benchmark. A session mounts a scratch directory as C:, runs the program
 from a batch file with a key file on standard input (or, for the console,
-keys put in the BIOS keyboard buffer first), keeps its standard output and
+keys put in the BIOS keyboard buffer first, and a Ctrl-Break raised on the
+timer), keeps its standard output and
 ERRORLEVEL in files, and reads the display back before and after it with
 the tests' own SCRDUMP.COM: video mode, cursor, CRTC Cursor Start, screen
 memory, DAC, the BIOS tick count and the Ctrl-Break vector. faketime fixes the clock that DOSBox
@@ -40,15 +41,16 @@ def errorlevel_lines():
     return lines + [":done"]
 
 
-def batch_file(mode, typed):
+def batch_file(mode, typed, break_ticks):
     lines = ["@echo off"]
     if mode is not None:
         lines.append("SCRDUMP %d" % mode)
     lines.append("SCRDUMP BEFORE.BIN")
-    if typed is None:
-        lines.append("ZORVAPP < KEYS.TXT > OUT.TXT")
-    else:
-        lines += ["SCRDUMP /K", "ZORVAPP > OUT.TXT"]
+    if typed is not None:
+        lines.append("SCRDUMP /K")
+    if break_ticks is not None:
+        lines.append("SCRDUMP /B%d" % break_ticks)
+    lines.append("ZORVAPP > OUT.TXT" if typed is not None else "ZORVAPP < KEYS.TXT > OUT.TXT")
     lines += errorlevel_lines()
     lines.append("SCRDUMP AFTER.BIN")
     return "\r\n".join(lines) + "\r\n"
@@ -97,16 +99,19 @@ class Session:
 
     key_bytes go to standard input; typed, when given, are (character, scan
     code) pairs put in the keyboard buffer instead (at most 15), with the
-    program reading the console."""
+    program reading the console. break_ticks, when given, raises int 1Bh as
+    a Ctrl-Break key would, that many timer ticks (55 ms) after the program
+    starts."""
 
     def __init__(self, build, key_bytes=b"", clock="1996-03-07 09:05:00", mode=None,
-                 prepare=None, typed=None):
+                 prepare=None, typed=None, break_ticks=None):
         self.build = build
         self.key_bytes = key_bytes
         self.clock = clock
         self.mode = mode
         self.prepare = prepare
         self.typed = typed
+        self.break_ticks = break_ticks
 
     def run(self):
         scratch = tempfile.mkdtemp(prefix="zorvapp-dos-")
@@ -129,7 +134,7 @@ class Session:
             with open(os.path.join(drive, "TYPED.BIN"), "wb") as f:
                 f.write(bytes(b for pair in self.typed for b in pair))
         with open(os.path.join(drive, "RUN.BAT"), "w", newline="") as f:
-            f.write(batch_file(self.mode, self.typed))
+            f.write(batch_file(self.mode, self.typed, self.break_ticks))
         if self.prepare is not None:
             self.prepare(drive)
 

@@ -7,8 +7,34 @@
 // number of one digit) sets that video mode instead, for runs that start in
 // another mode; "SCRDUMP /K" puts the keys of TYPED.BIN (character and scan
 // code, two bytes a key, at most 15 keys) in the keyboard buffer, for runs
-// that read the console. Calls the machine through platform/dos/machine.h only.
+// that read the console; "SCRDUMP /B20" stays resident and, 20 timer ticks
+// (55 ms each) later, raises int 1Bh as the keyboard's Ctrl-Break does.
+// Calls the machine through platform/dos/machine.h only.
 #include "platform/dos/machine.h"
+
+// The resident timer hook (int 1Ch): counts the ticks down and at zero
+// raises int 1Bh, then goes on to the timer's old handler.
+asm(R"(
+        .text
+        .globl  BreakTimerHook
+BreakTimerHook:
+        decw    %cs:BreakCountdown
+        jnz     1f
+        int     $0x1B
+1:      ljmpw   *%cs:OldTimerHook
+        .data
+        .globl  BreakCountdown, OldTimerHook
+BreakCountdown: .word 0
+OldTimerHook:   .word 0, 0
+        .text
+)");
+
+extern "C" {
+void BreakTimerHook();
+extern uint16_t BreakCountdown;
+extern uint16_t OldTimerHook[2];
+extern char __bss_end[];
+}
 
 namespace {
 
@@ -88,12 +114,26 @@ void TypeKeys() {
   CallDos(close);
 }
 
+void StayWithBreakTimer(const char* digits) {
+  uint16_t ticks = 0;
+  for (; *digits >= '0' && *digits <= '9'; ++digits) ticks = static_cast<uint16_t>(ticks * 10 + (*digits - '0'));
+  BreakCountdown = ticks;
+  const Vector old = GetVector(0x1C);
+  OldTimerHook[0] = old.Offset;
+  OldTimerHook[1] = old.Segment;
+  SetVector(0x1C, {OwnSegment(), Low16(reinterpret_cast<const void*>(&BreakTimerHook))});
+  Registers stay = {0x3100, 0, 0, static_cast<uint16_t>((Low16(__bss_end) + 15) / 16)};
+  CallDos(stay);
+}
+
 }  // namespace
 
 extern "C" [[noreturn]] void DosStart() {
   ReadArgument();
   if (Argument[0] == '/' && (Argument[1] == 'K' || Argument[1] == 'k')) {
     TypeKeys();
+  } else if (Argument[0] == '/' && (Argument[1] == 'B' || Argument[1] == 'b')) {
+    StayWithBreakTimer(Argument + 2);
   } else if (Argument[0] >= '0' && Argument[0] <= '9' && Argument[1] == 0) {
     Registers mode = {static_cast<uint16_t>(Argument[0] - '0'), 0, 0, 0};
     CallVideoBios(mode);

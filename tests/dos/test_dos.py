@@ -53,11 +53,16 @@ def refused_by_directory(drive):
 # At the keyboard: "Zo", the Left arrow (no character, scan code 4Bh),
 # "r", then Ctrl-C (character 3, scan code 2Eh).
 TYPED_THEN_CONTROL_C = [(ord("Z"), 0x2C), (ord("o"), 0x18), (0, 0x4B), (ord("r"), 0x13), (3, 0x2E)]
+TYPED_ZO = TYPED_THEN_CONTROL_C[:2]
+# The opening fades take 1.8 s: a Ctrl-Break after 10 ticks (0.55 s) comes
+# in the first fade-out, one after 60 ticks (3.3 s) in the handle field.
 CASES = {
     "not_sysop": Session(BUILD, keys(NOT_SYSOP), NOT_SYSOP_CLOCK),
     "sysop": Session(BUILD, keys(SYSOP), SYSOP_CLOCK),
     "break_in_field": Session(BUILD, b"Zorro\rCou\x03ri"),
     "break_at_keyboard": Session(BUILD, typed=TYPED_THEN_CONTROL_C),
+    "ctrl_break_in_field": Session(BUILD, typed=TYPED_ZO, break_ticks=60),
+    "ctrl_break_in_fade": Session(BUILD, typed=TYPED_ZO, break_ticks=10),
     "keys_end_early": Session(BUILD, keys(NOT_SYSOP[:3]) + b"1"),
     "directory_under_name": Session(BUILD, keys(NOT_SYSOP), NOT_SYSOP_CLOCK,
                                     prepare=refused_by_directory),
@@ -155,11 +160,15 @@ class DosProgram(unittest.TestCase):
                                  "the host's file for the same keys and clock")
                 self.assert_closing_screen(result, stem)
 
-    # Ctrl-C as a byte of the key file, and as a key with the program
-    # reading the keyboard, where the arrow before it is dropped whole.
-    def test_break_in_a_field_stops_with_255_and_leaves_no_file(self):
+    # Ctrl-C as a byte of the key file and as a key with the program reading
+    # the keyboard (the arrow before it dropped whole), and Ctrl-Break (int
+    # 1Bh) in a field and during a fade, where it waits for the first key
+    # read, so that no key typed before it is taken.
+    def test_break_stops_with_255_and_leaves_no_file(self):
         for name, column, shown in (("break_in_field", 57, b"Cou^C"),
-                                    ("break_at_keyboard", 13, b"Zor^C\xf9")):
+                                    ("break_at_keyboard", 13, b"Zor^C\xf9"),
+                                    ("ctrl_break_in_field", 13, b"Zo^C\xf9"),
+                                    ("ctrl_break_in_fade", 13, b"^C\xf9")):
             with self.subTest(name):
                 result = self.session(name)
                 self.assertEqual(result.code, 255)
