@@ -19,6 +19,8 @@ from places import FILE_NAME_PLACE, NOT_SYSOP_PLACES, REASON_PLACES
 GENERATED = os.path.join(os.path.dirname(os.environ.get("ZORVAPP", "build/zorvapp")),
                          "generated", "images")
 WHOLE_RUN = 60  # seconds: a run fades through black four times
+HEADER_BYTES = 6  # Width, Height and Length before the cells
+SCREEN_CELLS = 80 * 25
 
 # Text-mode colour numbers as the terminal's sixteen colours show them.
 PC_TO_ANSI = [0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15]
@@ -33,7 +35,7 @@ def compiled_screen(art):
     colour None for a space."""
     with open(os.path.join(GENERATED, art + "_image.cpp"), encoding="ascii") as source:
         data = bytes(int(b, 16) for b in re.findall(r"0x([0-9A-F]{2})", source.read()))
-    cells = data[6:6 + 4000]
+    cells = data[HEADER_BYTES:HEADER_BYTES + SCREEN_CELLS * 2]
     glyphs, colours = cells[0::2].decode("cp437"), cells[1::2]
     return [[(glyphs[i], None if glyphs[i] == " " else colours[i]) for i in range(r * 80, r * 80 + 80)]
             for r in range(25)]

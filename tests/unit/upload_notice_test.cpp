@@ -109,7 +109,7 @@ TEST_P(UploadNotice, TouchesNothingOutsideItsTwoRows) {
   ShowLogoWithName(GetParam().Stem);
   const uint8_t* logo = LogoImage + ScreenImageHeaderSize;
   WriteUploadNotice();
-  for (int offset = 0; offset < 4000; ++offset) {
+  for (int offset = 0; offset < ScreenBytes; ++offset) {
     int row = offset / 160 + 1;
     if (row == NoticeRow || row == AdvertRow) continue;
     ASSERT_EQ(PcScreenMemory[offset], logo[offset]) << "row " << row << ", column " << offset % 160 / 2 + 1;
