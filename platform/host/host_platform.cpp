@@ -3,8 +3,10 @@
 // output and exit, and the emulated PC's clock. One wait loop serves every
 // wait: it presents the frame, then sleeps in poll on the input, the output
 // while it has bytes pending, and the signal wake, until its deadline or
-// its key. Signals and the end of input are acted on only here, so the
-// file phase, which never waits, is never cut in half.
+// its key. Signals and the end of input are acted on only here, and not
+// from the stem's acceptance until the application file is made, nor on a
+// run-time error stop's way to its report: a finished application and the
+// report of a failed one are never lost.
 // Calls terminal.h, keyboard.h, signals.h, presenter.h and the OS.
 #include "platform/host/host_platform.h"
 
@@ -16,6 +18,7 @@
 
 #include <deque>
 
+#include "platform/host/files.h"
 #include "platform/host/keyboard.h"
 #include "platform/host/presenter.h"
 #include "platform/host/signals.h"
@@ -25,8 +28,9 @@
 
 namespace {
 
-// Input is not read while this many keys wait, so a flood on a pipe
-// cannot grow the queue without bound.
+// Keys beyond this many queued are dropped, as a PC's full keyboard buffer
+// drops them, so a flood cannot grow the queue; input is still read, so a
+// break or a hang-up behind the flood is seen at once.
 const size_t KeyQueueLimit = 4096;
 const uint64_t Forever = ~0ull;
 
@@ -40,13 +44,15 @@ bool InputEnded = false;
 bool EndedWithNothingQueued = false;
 // The stem is in: stops from outside wait until the application file exists.
 bool AnswersComplete = false;
+// Between StartTone and StopTone: the pause is the beep's length.
+bool ToneSounding = false;
 
 enum class WaitFor { Key, Deadline, Replies };
 
-uint64_t NowMilliseconds() { return PcNowMicroseconds() / 1000; }
-
 void TakeDecoded(KeyboardOutput& output) {
-  for (char key : output.Keys) Keys.push_back(static_cast<uint8_t>(key));
+  for (char key : output.Keys) {
+    if (Keys.size() < KeyQueueLimit) Keys.push_back(static_cast<uint8_t>(key));
+  }
   for (const std::string& reply : output.Replies) {
     PresenterTakeReply(reinterpret_cast<const uint8_t*>(reply.data()), reply.size());
   }
@@ -57,31 +63,30 @@ void ReadInput() {
   uint8_t bytes[4096];
   ssize_t got = read(TerminalInputDescriptor(), bytes, sizeof bytes);
   if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
-  KeyboardOutput output;
-  if (got > 0) {
-    KeyboardFeed(Decoder, bytes, static_cast<size_t>(got), NowMilliseconds(), output);
-  } else {
+  if (got <= 0) {
     InputEnded = true;
-    KeyboardEnd(Decoder, output);
+    EndedWithNothingQueued = Keys.empty() && !BreakTyped;
+    return;
   }
-  TakeDecoded(output);
-  if (got == 0) EndedWithNothingQueued = Keys.empty() && !BreakTyped;
-}
-
-void DecodeIdle() {
   KeyboardOutput output;
-  KeyboardIdle(Decoder, NowMilliseconds(), output);
+  KeyboardFeed(Decoder, bytes, static_cast<size_t>(got), output);
   TakeDecoded(output);
 }
 
-bool Reading() { return !InputEnded && Keys.size() < KeyQueueLimit; }
+// Whether this wait may end the run on a signal or a hang-up: not while a
+// finished application is being made, nor on a stop's way to its report.
+bool StopsActedOn() {
+  if (HostFileFailed()) return false;
+  return !AnswersComplete || HostWorkFileDeleted();
+}
 
 // The signals that end the run end it here, at a wait. True when a signal
-// has come since the last call.
+// has come since the last call. After a stop from outside the terminal is
+// raw again; the presenter draws the whole screen anew for it.
 bool ActOnSignals() {
   bool woken = ClearSignalWake();
-  if (TerminateSignalled()) PlatformExit(TerminateExitCode);
-  if (HangUpSignalled()) PlatformExit(HangUpExitCode);
+  if (TakeContinueSignal()) TerminalResume();
+  if (EndingSignal() != 0 && StopsActedOn()) PlatformExit(static_cast<uint8_t>(128 + EndingSignal()));
   if (InterruptSignalled()) BreakTyped = true;
   return woken;
 }
@@ -106,7 +111,7 @@ bool WaitOver(WaitFor what, uint64_t deadline) {
       if (InputEnded) PlatformExit(HangUpExitCode);
       return false;
     case WaitFor::Deadline:
-      if (EndedWithNothingQueued) PlatformExit(HangUpExitCode);
+      if (EndedWithNothingQueued && StopsActedOn()) PlatformExit(HangUpExitCode);
       if (BreakTyped && !AnswersComplete) StopOnBreakAtWait();
       return PcNowMicroseconds() >= deadline;
     case WaitFor::Replies:
@@ -115,13 +120,9 @@ bool WaitOver(WaitFor what, uint64_t deadline) {
   return true;
 }
 
-// Milliseconds until the deadline or the Escape key, whichever is first,
-// rounded up so that poll never wakes early and spins; -1 for none.
+// Milliseconds until the deadline, rounded up so that poll never wakes
+// early and spins; -1 for none.
 int PollTimeout(uint64_t deadline) {
-  if (KeyboardEscapeWaiting(Decoder)) {
-    uint64_t escape = KeyboardEscapeDeadline(Decoder) * 1000;
-    if (escape < deadline) deadline = escape;
-  }
   if (deadline == Forever) return -1;
   uint64_t now = PcNowMicroseconds();
   if (deadline <= now) return 0;
@@ -132,11 +133,10 @@ int PollTimeout(uint64_t deadline) {
 // One sleep in poll, and whatever woke it dealt with.
 void PollOnce(WaitFor what, uint64_t deadline) {
   struct pollfd fds[3] = {{SignalWakeDescriptor(), POLLIN, 0},
-                          {Reading() ? TerminalInputDescriptor() : -1, POLLIN, 0},
+                          {InputEnded ? -1 : TerminalInputDescriptor(), POLLIN, 0},
                           {TerminalOutputPending() ? TerminalOutputDescriptor() : -1, POLLOUT, 0}};
   if (poll(fds, 3, PollTimeout(deadline)) < 0) return;
   if (fds[1].revents != 0) ReadInput();
-  DecodeIdle();
   if (fds[2].revents != 0) {
     TerminalFlush();
     if (!TerminalOutputPending() && what != WaitFor::Replies) PresentFrame();
@@ -170,6 +170,7 @@ void StartInput() {
   InputEnded = false;
   EndedWithNothingQueued = false;
   AnswersComplete = false;
+  ToneSounding = false;
 }
 
 void AwaitPresenterReplies() {
@@ -205,11 +206,15 @@ void PlatformAnswersComplete() { AnswersComplete = true; }
 void PlatformStartTone(uint16_t) {
   PresentFrame();
   TerminalWrite("\a");
+  ToneSounding = true;
 }
 
-void PlatformStopTone() {}
+void PlatformStopTone() { ToneSounding = false; }
 
+// Once input has ended no one hears a beep, so it costs no time: the keys
+// left by a caller who has gone are played out at once.
 void PlatformPause(uint16_t milliseconds) {
+  if (ToneSounding && InputEnded) return;
   Wait(WaitFor::Deadline, PcNowMicroseconds() + milliseconds * 1000ull);
 }
 

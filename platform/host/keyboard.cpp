@@ -1,6 +1,7 @@
-// The keyboard decoder. See keyboard.h. Escape sequences follow the
-// ECMA-48 byte classes, so that any sequence, known or not, ends where the
-// terminal meant it to end and is never typed into a field.
+// The keyboard decoder. See keyboard.h. Telnet commands are taken out of
+// the stream before anything else; escape sequences then follow the ECMA-48
+// byte classes, so that any sequence, known or not, ends where the terminal
+// meant it to end and is never typed into a field.
 #include "platform/host/keyboard.h"
 
 #include "cp437/cp437.h"
@@ -11,6 +12,9 @@ const uint8_t Esc = 0x1B;
 const uint8_t Bel = 0x07;
 const uint8_t Can = 0x18;
 const uint8_t Sub = 0x1A;
+// Telnet: Interpret As Command and the commands that matter here.
+const uint8_t Iac = 255, TelnetSe = 240, TelnetBreak = 243, TelnetInterrupt = 244,
+              TelnetSb = 250, TelnetWill = 251;
 const size_t LongestSequence = 512;
 
 // PC scan codes of the keys without a character.
@@ -47,11 +51,10 @@ void BackToGround(KeyboardDecoder& d) {
   d.Overlong = false;
 }
 
-void BeginEscape(KeyboardDecoder& d, uint64_t now) {
+void BeginEscape(KeyboardDecoder& d) {
   BackToGround(d);
   d.State = KeyboardState::Escape;
   d.Sequence += static_cast<char>(Esc);
-  d.EscapeAt = now;
 }
 
 // The first parameter of a CSI or SS3 body: -1 when there is none.
@@ -108,6 +111,13 @@ void FinishCsi(KeyboardDecoder& d, uint8_t final, KeyboardOutput& output) {
   for (char c : body) {
     if (IsIntermediate(static_cast<uint8_t>(c))) return;
   }
+  if (final == 'M' && body.empty()) {
+    // An X10 mouse report: three coordinate characters follow, any bytes.
+    d.State = KeyboardState::Mouse;
+    d.MouseMissing = 3;
+    d.MouseContinued = false;
+    return;
+  }
   int first = FirstParameter(body);
   if (final == '~') {
     TildeKey(first, output);
@@ -131,8 +141,13 @@ void FinishSs3(KeyboardDecoder& d, uint8_t final, KeyboardOutput& output) {
   LetterKey(final, output);
 }
 
+// The reply is handed on ended by ESC \ when it was ended by ESC alone
+// (rxvt-unicode ends its answer to an ESC \ ended query so).
 void FinishOsc(KeyboardDecoder& d, KeyboardOutput& output) {
-  if (!d.Overlong) output.Replies.push_back(d.Sequence);
+  if (!d.Overlong) {
+    if (d.Sequence.back() == static_cast<char>(Esc)) d.Sequence += '\\';
+    output.Replies.push_back(d.Sequence);
+  }
   BackToGround(d);
 }
 
@@ -164,7 +179,7 @@ void Utf8Begin(KeyboardDecoder& d, uint8_t b) {
   }
 }
 
-void GroundByte(KeyboardDecoder& d, uint8_t b, uint64_t now, KeyboardOutput& output) {
+void GroundByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
   if (d.Utf8Missing > 0) {
     if (b >= 0x80 && b <= 0xBF) {
       Utf8Continue(d, b, output);
@@ -183,7 +198,7 @@ void GroundByte(KeyboardDecoder& d, uint8_t b, uint64_t now, KeyboardOutput& out
     Key(output, 13);
     d.AfterCr = true;
   } else if (b == Esc) {
-    BeginEscape(d, now);
+    BeginEscape(d);
   } else if (b == 127 || b == 8) {
     Key(output, 8);
   } else if (b == 3) {
@@ -195,40 +210,44 @@ void GroundByte(KeyboardDecoder& d, uint8_t b, uint64_t now, KeyboardOutput& out
   }
 }
 
-void EscapeByte(KeyboardDecoder& d, uint8_t b, uint64_t now, KeyboardOutput& output) {
+// DCS, SOS, PM and APC: strings that only a terminal sends, to their end.
+bool OpensControlString(uint8_t b) { return b == 'P' || b == 'X' || b == '^' || b == '_'; }
+
+// An Escape that no sequence follows is no key of ours and is dropped.
+void EscapeByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
   if (b == '[') {
     Open(d, KeyboardState::Csi, b);
   } else if (b == 'O') {
     Open(d, KeyboardState::Ss3, b);
   } else if (b == ']') {
     Open(d, KeyboardState::Osc, b);
+  } else if (OpensControlString(b)) {
+    Open(d, KeyboardState::ControlString, b);
   } else if (b == Esc) {
-    Key(output, 27);
-    BeginEscape(d, now);
+    BeginEscape(d);
   } else if (IsIntermediate(b)) {
     Open(d, KeyboardState::EscapeIntermediate, b);
   } else if (b >= 0x30 && b <= 0x7E) {
     // A two-byte escape, such as Alt with a letter: no key of ours.
     BackToGround(d);
   } else {
-    Key(output, 27);
     BackToGround(d);
-    GroundByte(d, b, now, output);
+    GroundByte(d, b, output);
   }
 }
 
 // A byte that cannot belong to the sequence under way ends it unfinished:
 // the sequence is dropped and the byte counts on its own.
-void Abandon(KeyboardDecoder& d, uint8_t b, uint64_t now, KeyboardOutput& output) {
+void Abandon(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
   BackToGround(d);
   if (b == Esc) {
-    BeginEscape(d, now);
+    BeginEscape(d);
   } else {
-    GroundByte(d, b, now, output);
+    GroundByte(d, b, output);
   }
 }
 
-void CsiByte(KeyboardDecoder& d, uint8_t b, uint64_t now, KeyboardOutput& output) {
+void CsiByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
   if (b == '[' && d.Sequence.size() == 2) {
     Open(d, KeyboardState::CsiLinux, b);
   } else if (IsParameter(b) || IsIntermediate(b)) {
@@ -236,43 +255,43 @@ void CsiByte(KeyboardDecoder& d, uint8_t b, uint64_t now, KeyboardOutput& output
   } else if (IsFinal(b)) {
     FinishCsi(d, b, output);
   } else {
-    Abandon(d, b, now, output);
+    Abandon(d, b, output);
   }
 }
 
 // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
-void CsiLinuxByte(KeyboardDecoder& d, uint8_t b, uint64_t now, KeyboardOutput& output) {
+void CsiLinuxByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
   if (!IsFinal(b)) {
-    Abandon(d, b, now, output);
+    Abandon(d, b, output);
     return;
   }
   BackToGround(d);
   if (b >= 'A' && b <= 'E') Scan(output, ScanF1 + (b - 'A'));
 }
 
-void Ss3Byte(KeyboardDecoder& d, uint8_t b, uint64_t now, KeyboardOutput& output) {
+void Ss3Byte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
   if (IsParameter(b)) {
     Append(d, b);
   } else if (IsFinal(b)) {
     FinishSs3(d, b, output);
   } else {
-    Abandon(d, b, now, output);
+    Abandon(d, b, output);
   }
 }
 
-void IntermediateByte(KeyboardDecoder& d, uint8_t b, uint64_t now, KeyboardOutput& output) {
+void IntermediateByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
   if (IsIntermediate(b)) {
     Append(d, b);
   } else if (b >= 0x30 && b <= 0x7E) {
     BackToGround(d);
   } else {
-    Abandon(d, b, now, output);
+    Abandon(d, b, output);
   }
 }
 
 // An OSC string ends at BEL or ESC \. CAN and SUB cancel it; any other
 // control code means it was never a reply (Alt-] and then typing).
-void OscByte(KeyboardDecoder& d, uint8_t b, uint64_t now, KeyboardOutput& output) {
+void OscByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
   if (b == Bel) {
     Append(d, b);
     FinishOsc(d, output);
@@ -281,32 +300,110 @@ void OscByte(KeyboardDecoder& d, uint8_t b, uint64_t now, KeyboardOutput& output
   } else if (b == Can || b == Sub) {
     BackToGround(d);
   } else if (b < 0x20) {
-    Abandon(d, b, now, output);
+    Abandon(d, b, output);
   } else {
     Append(d, b);
   }
 }
 
-void OscEscapeByte(KeyboardDecoder& d, uint8_t b, uint64_t now, KeyboardOutput& output) {
+// ESC \ ends the string; an ESC that something else follows ended it
+// alone, and may open the next sequence too.
+void OscEscapeByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
   if (b == '\\') {
     Append(d, b);
     FinishOsc(d, output);
     return;
   }
-  BeginEscape(d, now);
-  EscapeByte(d, b, now, output);
+  FinishOsc(d, output);
+  BeginEscape(d);
+  EscapeByte(d, b, output);
 }
 
-void DecodeByte(KeyboardDecoder& d, uint8_t b, uint64_t now, KeyboardOutput& output) {
+// A control string's content is never needed: it is counted through to its
+// end (ST, or BEL as for OSC) and dropped. CAN and SUB cancel it; another
+// control code means it was never one (Alt-P and then typing).
+void ControlStringByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
+  if (b == Bel || b == Can || b == Sub) {
+    BackToGround(d);
+  } else if (b == Esc) {
+    d.State = KeyboardState::ControlStringEscape;
+  } else if (b < 0x20) {
+    Abandon(d, b, output);
+  }
+}
+
+void ControlStringEscapeByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
+  if (b == '\\') {
+    BackToGround(d);
+    return;
+  }
+  BeginEscape(d);
+  EscapeByte(d, b, output);
+}
+
+// The coordinates of an X10 mouse report, three characters of any value; in
+// UTF-8 a coordinate above 95 takes two bytes.
+void MouseByte(KeyboardDecoder& d, uint8_t b) {
+  if (d.MouseContinued) {
+    d.MouseContinued = false;
+  } else {
+    d.MouseContinued = d.Utf8 && b >= 0xC2 && b <= 0xDF;
+  }
+  if (!d.MouseContinued && --d.MouseMissing == 0) BackToGround(d);
+}
+
+void DecodeByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
   switch (d.State) {
-    case KeyboardState::Ground: GroundByte(d, b, now, output); break;
-    case KeyboardState::Escape: EscapeByte(d, b, now, output); break;
-    case KeyboardState::EscapeIntermediate: IntermediateByte(d, b, now, output); break;
-    case KeyboardState::Csi: CsiByte(d, b, now, output); break;
-    case KeyboardState::CsiLinux: CsiLinuxByte(d, b, now, output); break;
-    case KeyboardState::Ss3: Ss3Byte(d, b, now, output); break;
-    case KeyboardState::Osc: OscByte(d, b, now, output); break;
-    case KeyboardState::OscEscape: OscEscapeByte(d, b, now, output); break;
+    case KeyboardState::Ground: GroundByte(d, b, output); break;
+    case KeyboardState::Escape: EscapeByte(d, b, output); break;
+    case KeyboardState::EscapeIntermediate: IntermediateByte(d, b, output); break;
+    case KeyboardState::Csi: CsiByte(d, b, output); break;
+    case KeyboardState::CsiLinux: CsiLinuxByte(d, b, output); break;
+    case KeyboardState::Ss3: Ss3Byte(d, b, output); break;
+    case KeyboardState::Osc: OscByte(d, b, output); break;
+    case KeyboardState::OscEscape: OscEscapeByte(d, b, output); break;
+    case KeyboardState::ControlString: ControlStringByte(d, b, output); break;
+    case KeyboardState::ControlStringEscape: ControlStringEscapeByte(d, b, output); break;
+    case KeyboardState::Mouse: MouseByte(d, b); break;
+  }
+}
+
+// Telnet, RFC 854: IAC and a command, IAC with an option negotiation, or IAC
+// SB ... IAC SE, are taken out; IAC IAC is the byte 255. Interrupt Process
+// and Break are what a telnet client sends for the caller's Ctrl-C and
+// Break keys. An IAC before any other byte is no command: the byte 255
+// typed in code page 437, and the byte after it.
+void TelnetCommand(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
+  d.Telnet = TelnetState::Data;
+  if (b == Iac || b < TelnetSe) {
+    DecodeByte(d, Iac, output);
+    if (b != Iac) DecodeByte(d, b, output);
+  } else if (b == TelnetInterrupt || b == TelnetBreak) {
+    output.Break = true;
+  } else if (b == TelnetSb) {
+    d.Telnet = TelnetState::Subnegotiation;
+  } else if (b >= TelnetWill) {
+    d.Telnet = TelnetState::Option;
+  }
+}
+
+void TelnetByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
+  switch (d.Telnet) {
+    case TelnetState::Data:
+      if (b == Iac) {
+        d.Telnet = TelnetState::Command;
+      } else {
+        DecodeByte(d, b, output);
+      }
+      break;
+    case TelnetState::Command: TelnetCommand(d, b, output); break;
+    case TelnetState::Option: d.Telnet = TelnetState::Data; break;
+    case TelnetState::Subnegotiation:
+      if (b == Iac) d.Telnet = TelnetState::SubnegotiationCommand;
+      break;
+    case TelnetState::SubnegotiationCommand:
+      d.Telnet = b == TelnetSe ? TelnetState::Data : TelnetState::Subnegotiation;
+      break;
   }
 }
 
@@ -317,28 +414,6 @@ void KeyboardStart(KeyboardDecoder& decoder, bool utf8) {
   decoder.Utf8 = utf8;
 }
 
-void KeyboardFeed(KeyboardDecoder& decoder, const uint8_t* bytes, size_t length,
-                  uint64_t nowMilliseconds, KeyboardOutput& output) {
-  for (size_t i = 0; i < length; ++i) DecodeByte(decoder, bytes[i], nowMilliseconds, output);
-}
-
-bool KeyboardEscapeWaiting(const KeyboardDecoder& decoder) {
-  return decoder.State == KeyboardState::Escape;
-}
-
-uint64_t KeyboardEscapeDeadline(const KeyboardDecoder& decoder) {
-  return decoder.EscapeAt + EscapeWaitMilliseconds;
-}
-
-void KeyboardIdle(KeyboardDecoder& decoder, uint64_t nowMilliseconds, KeyboardOutput& output) {
-  if (KeyboardEscapeWaiting(decoder) && nowMilliseconds >= KeyboardEscapeDeadline(decoder)) {
-    Key(output, 27);
-    BackToGround(decoder);
-  }
-}
-
-void KeyboardEnd(KeyboardDecoder& decoder, KeyboardOutput& output) {
-  if (KeyboardEscapeWaiting(decoder)) Key(output, 27);
-  BackToGround(decoder);
-  decoder.Utf8Missing = 0;
+void KeyboardFeed(KeyboardDecoder& decoder, const uint8_t* bytes, size_t length, KeyboardOutput& output) {
+  for (size_t i = 0; i < length; ++i) TelnetByte(decoder, bytes[i], output);
 }

@@ -1,7 +1,10 @@
 // The keyboard decoder: the bytes that standard input gives, turned into the
-// PC's key codes, the Ctrl-Break and the terminal's replies. Pure: no I/O,
-// and time comes from the caller, who also says when input has ended. Used
-// by host_platform.cpp; calls cp437/cp437.h for typed UTF-8.
+// PC's key codes, the Ctrl-Break and the terminal's replies. Pure: no I/O
+// and no clock. A sequence is never cut short by time (the program has no
+// use for a lone Escape), so a slow link that splits one cannot type its
+// tail into a field. Telnet commands, which a door on a plain TCP link
+// receives, are taken out first. Used by host_platform.cpp; calls
+// cp437/cp437.h for typed UTF-8.
 #ifndef ZORVAPP_PLATFORM_HOST_KEYBOARD_H
 #define ZORVAPP_PLATFORM_HOST_KEYBOARD_H
 
@@ -10,13 +13,10 @@
 #include <string>
 #include <vector>
 
-// How long a lone Escape waits for the rest of a sequence before it counts
-// as the Escape key.
-const uint64_t EscapeWaitMilliseconds = 50;
-
 // What some input gave: key codes in order (a key without a character is
 // 0 and then its PC scan code), the terminal's OSC and DA1 replies whole
-// (introducer and terminator included), and whether Ctrl-C was typed.
+// (an OSC always handed on ended by ESC \, whatever ended it), and whether
+// Ctrl-C (or telnet's Interrupt Process or Break) was typed.
 struct KeyboardOutput {
   std::string Keys;
   std::vector<std::string> Replies;
@@ -24,15 +24,20 @@ struct KeyboardOutput {
 };
 
 enum class KeyboardState : uint8_t {
-  Ground, Escape, EscapeIntermediate, Csi, CsiLinux, Ss3, Osc, OscEscape
+  Ground, Escape, EscapeIntermediate, Csi, CsiLinux, Ss3, Osc, OscEscape,
+  ControlString, ControlStringEscape, Mouse
 };
+
+enum class TelnetState : uint8_t { Data, Command, Option, Subnegotiation, SubnegotiationCommand };
 
 struct KeyboardDecoder {
   bool Utf8 = false;
+  TelnetState Telnet = TelnetState::Data;
   KeyboardState State = KeyboardState::Ground;
   std::string Sequence;   // the escape sequence so far, ESC included
   bool Overlong = false;  // the sequence outgrew Sequence; it is dropped
-  uint64_t EscapeAt = 0;  // when the Escape that opened Sequence came
+  int MouseMissing = 0;   // characters of an X10 mouse report still to come
+  bool MouseContinued = false;  // within a two-byte UTF-8 coordinate
   bool AfterCr = false;   // an LF or NUL right after CR is part of its Enter
   int Utf8Missing = 0;    // continuation bytes still to come
   uint32_t Utf8Code = 0;
@@ -43,18 +48,7 @@ struct KeyboardDecoder {
 // the code page 437 code itself.
 void KeyboardStart(KeyboardDecoder& decoder, bool utf8);
 
-// Decodes bytes that arrived at nowMilliseconds.
-void KeyboardFeed(KeyboardDecoder& decoder, const uint8_t* bytes, size_t length,
-                  uint64_t nowMilliseconds, KeyboardOutput& output);
-
-// True while a lone Escape waits; KeyboardEscapeDeadline is then the time
-// at which KeyboardIdle makes it the Escape key.
-bool KeyboardEscapeWaiting(const KeyboardDecoder& decoder);
-uint64_t KeyboardEscapeDeadline(const KeyboardDecoder& decoder);
-void KeyboardIdle(KeyboardDecoder& decoder, uint64_t nowMilliseconds, KeyboardOutput& output);
-
-// Input has ended: a waiting Escape is the Escape key, anything unfinished
-// is dropped.
-void KeyboardEnd(KeyboardDecoder& decoder, KeyboardOutput& output);
+// Decodes bytes in the order they arrived, however the reads split them.
+void KeyboardFeed(KeyboardDecoder& decoder, const uint8_t* bytes, size_t length, KeyboardOutput& output);
 
 #endif

@@ -13,9 +13,10 @@
 namespace {
 
 volatile sig_atomic_t Interrupted = 0;
-volatile sig_atomic_t Terminated = 0;
-volatile sig_atomic_t HungUp = 0;
+volatile sig_atomic_t Ending = 0;
+volatile sig_atomic_t EndingCount = 0;
 volatile sig_atomic_t Resized = 0;
+volatile sig_atomic_t Continued = 0;
 int WakePipe[2] = {-1, -1};
 
 void Wake() {
@@ -27,10 +28,17 @@ void Wake() {
 
 void OnFlaggedSignal(int number) {
   int saved = errno;
-  if (number == SIGINT) Interrupted = 1;
-  if (number == SIGTERM) Terminated = 1;
-  if (number == SIGHUP) HungUp = 1;
-  if (number == SIGWINCH) Resized = 1;
+  if (number == SIGINT) {
+    Interrupted = 1;
+  } else if (number == SIGWINCH) {
+    Resized = 1;
+  } else if (number == SIGCONT) {
+    Continued = 1;
+    Resized = 1;
+  } else {
+    if (Ending == 0) Ending = number;
+    EndingCount = EndingCount + 1;
+  }
   Wake();
   errno = saved;
 }
@@ -52,6 +60,19 @@ void OnCrashSignal(int number) {
   raise(number);
 }
 
+// Those whose default action ends the program without a core dump, and
+// the two that ask for a redraw; the list differs between Linux and macOS.
+const int FlaggedSignals[] = {
+    SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGXCPU, SIGPROF,
+    SIGIO, SIGWINCH, SIGCONT,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
 void Handle(int number, void (*handler)(int), int flags) {
   struct sigaction action = {};
   action.sa_handler = handler;
@@ -72,20 +93,30 @@ void OpenWakePipe() {
 
 void InstallSignalHandlers() {
   OpenWakePipe();
-  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) Handle(number, OnFlaggedSignal, 0);
-  for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+  for (int number : FlaggedSignals) Handle(number, OnFlaggedSignal, 0);
+#ifdef SIGRTMIN
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) Handle(number, OnFlaggedSignal, 0);
+#endif
+  for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
     Handle(number, OnCrashSignal, SA_RESETHAND | SA_NODEFER);
   }
   Handle(SIGPIPE, SIG_IGN, 0);
+  Handle(SIGXFSZ, SIG_IGN, 0);
 }
 
 bool InterruptSignalled() { return Interrupted != 0; }
-bool TerminateSignalled() { return Terminated != 0; }
-bool HangUpSignalled() { return HungUp != 0; }
+int EndingSignal() { return Ending; }
+int EndingSignalCount() { return EndingCount; }
 
 bool TakeResizeSignal() {
   if (!Resized) return false;
   Resized = 0;
+  return true;
+}
+
+bool TakeContinueSignal() {
+  if (!Continued) return false;
+  Continued = 0;
   return true;
 }
 

@@ -1,20 +1,29 @@
-// The host's signals. SIGINT, SIGTERM, SIGHUP and SIGWINCH only set a flag
-// and wake the wait loop, which does the work; SIGPIPE is ignored so that a
-// closed stream is an error to the writer. A crash signal (SIGSEGV, SIGBUS,
-// SIGFPE, SIGILL, SIGABRT) gives the terminal back by async-signal-safe
-// means and ends the program by the signal's own default action. Calls
-// terminal.h and presenter.h.
+// The host's signals. Every signal whose default action would end the
+// program, SIGCONT and SIGWINCH only set a flag and wake the wait loop,
+// which does the work: SIGINT is the break, the others end the run with
+// 128 + their number, the terminal given back. SIGPIPE is ignored so that a
+// closed stream is an error to the writer, and SIGXFSZ so that a write past
+// the file-size limit fails with EFBIG and the file phase reports it. A
+// crash signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS)
+// gives the terminal back by async-signal-safe means and ends the program by
+// the signal's own default action. Calls terminal.h and presenter.h.
 #ifndef ZORVAPP_PLATFORM_HOST_SIGNALS_H
 #define ZORVAPP_PLATFORM_HOST_SIGNALS_H
 
 void InstallSignalHandlers();
 
-// Sticky: true once the signal has come.
-bool InterruptSignalled();    // SIGINT
-bool TerminateSignalled();    // SIGTERM
-bool HangUpSignalled();       // SIGHUP
-// SIGWINCH since the last call.
+// Sticky: true once SIGINT has come.
+bool InterruptSignalled();
+// The first signal that ends the run (SIGTERM, SIGHUP and the like), 0
+// while none has come; sticky.
+int EndingSignal();
+// How many ending signals have come in all, so that a wait at exit can
+// give up when another one comes.
+int EndingSignalCount();
+// SIGWINCH or SIGCONT since the last call: the screen is drawn again.
 bool TakeResizeSignal();
+// SIGCONT since the last call: the run was stopped from outside.
+bool TakeContinueSignal();
 
 // Becomes readable when any of the flagged signals comes, so that a wait
 // in poll wakes at once; ClearSignalWake empties it and says whether a

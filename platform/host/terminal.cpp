@@ -26,6 +26,9 @@ namespace {
 // Beyond this much unsent output a write waits for the stream, so memory
 // stays bounded whatever the link's speed.
 const size_t PendingLimit = 1 << 20;
+// A drain gives up when the stream has taken nothing for this long: the
+// caller's side has stopped reading, and the run must still end.
+const int DrainPatienceMilliseconds = 1000;
 
 int InputFd = 0;
 int OutputFd = 1;
@@ -37,6 +40,7 @@ int FoundOutputFlags = 0;
 std::string Pending;
 size_t PendingSent = 0;
 bool OutputBroken = false;  // the stream refused for good: output is dropped
+bool OutputStalled = false;  // a drain gave up: later drains do not wait
 
 bool EnvironmentSays(const char* name, const char* value) {
   const char* found = getenv(name);
@@ -71,8 +75,7 @@ void LearnFacts() {
 
 // Bytes in and out untouched: no echo, no line editing, no signals from
 // keys (Ctrl-C arrives as byte 3), no CR/LF translation either way.
-void EnterRawMode() {
-  if (!isatty(InputFd) || tcgetattr(InputFd, &FoundMode) != 0) return;
+bool SetRawMode() {
   struct termios raw = FoundMode;
   raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | INPCK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_oflag &= ~OPOST;
@@ -81,7 +84,12 @@ void EnterRawMode() {
   raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  RawMode = tcsetattr(InputFd, TCSANOW, &raw) == 0;
+  return tcsetattr(InputFd, TCSANOW, &raw) == 0;
+}
+
+void EnterRawMode() {
+  if (!isatty(InputFd) || tcgetattr(InputFd, &FoundMode) != 0) return;
+  RawMode = SetRawMode();
 }
 
 void ForgetPending() {
@@ -123,6 +131,7 @@ void EnterTerminalOn(int input, int output) {
   OutputFd = output;
   RawMode = false;
   OutputBroken = false;
+  OutputStalled = false;
   ForgetPending();
   EnterRawMode();
   FoundOutputFlags = fcntl(OutputFd, F_GETFL);
@@ -148,6 +157,14 @@ void LeaveTerminal() {
   RawMode = false;
 }
 
+// Whoever stopped the run (the shell, for one) may have set the terminal's
+// mode and the output's flags to its own liking meanwhile.
+void TerminalResume() {
+  if (!Entered) return;
+  if (RawMode) SetRawMode();
+  if (FoundOutputFlags != -1) fcntl(OutputFd, F_SETFL, FoundOutputFlags | O_NONBLOCK);
+}
+
 void TerminalEmergencyRestore() {
   if (!Entered) return;
   if (FoundOutputFlags != -1) fcntl(OutputFd, F_SETFL, FoundOutputFlags);
@@ -171,8 +188,19 @@ bool TerminalOutputPending() { return !Pending.empty(); }
 
 void TerminalFlush() { SendSome(); }
 
+// Waits while the stream keeps taking bytes, and gives up for good after a
+// second in which it took none, or at once when an ending signal comes
+// meanwhile (a second one, at exit): what is left is dropped.
 void TerminalDrain() {
-  while (!SendSome()) WaitWritable();
+  int signals = EndingSignalCount();
+  while (!SendSome()) {
+    if (OutputStalled || EndingSignalCount() != signals) break;
+    struct pollfd fds[2] = {{OutputFd, POLLOUT, 0}, {SignalWakeDescriptor(), POLLIN, 0}};
+    int ready = poll(fds, 2, DrainPatienceMilliseconds);
+    if (ready == 0) OutputStalled = true;
+    if (fds[1].revents != 0) ClearSignalWake();
+  }
+  if (!Pending.empty()) ForgetPending();
 }
 
 bool TerminalTakeResize() {

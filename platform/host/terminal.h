@@ -37,8 +37,12 @@ void TerminalWrite(const std::string& bytes);
 bool TerminalOutputPending();
 // Sends what the stream takes now of what is pending, without waiting.
 void TerminalFlush();
-// Sends whatever is pending, waiting as long as it takes (at exit).
+// Sends whatever is pending, waiting while the stream takes it; a stalled
+// stream (a second without progress) or an ending signal ends the wait and
+// what is left is dropped.
 void TerminalDrain();
+// After SIGCONT: raw mode and the non-blocking output again.
+void TerminalResume();
 // For a crash-signal handler, async-signal-safe: the mode and descriptor
 // flags back as found.
 void TerminalEmergencyRestore();

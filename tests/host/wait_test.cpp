@@ -1,5 +1,5 @@
-// The host's waits and ways out: keys from the input in order, the Escape
-// key's wait, replies kept out of the key queue, the end of input and the
+// The host's waits and ways out: keys from the input in order,
+// replies kept out of the key queue, the end of input and the
 // signals acted on at waits with their exit codes, and the terminal's mode
 // given back on every way out. Each way out runs in a child process.
 #include <gtest/gtest.h>
@@ -80,12 +80,6 @@ TEST_F(Waits, KeysComeInOrder) {
   for (int key : Expected) EXPECT_EQ(NextKey(), key);
 }
 
-TEST_F(Waits, ALoneEscapeIsTheEscapeKey) {
-  Type("\x1b");
-  EXPECT_EQ(NextKey(), 27);
-  Type("z");
-  EXPECT_EQ(NextKey(), 'z');
-}
 
 TEST_F(Waits, RepliesNeverReachTheKeys) {
   Type("\x1b]4;1;rgb:aaaa/0000/0000\x1b\\\x1b[?62;22cqz");
