@@ -1,6 +1,7 @@
 """File faults in the file phase as the applicant meets them: a disk that
 fills while the work file, the application file or the last buffer is
-written, a create refused at step 5, a directory that cannot be written.
+written, a create refused at step 5, a directory that cannot be written, and
+a link, FIFO or device planted under either name.
 Each checks the report on standard output, the exit code and what stays on
 disk. The file phase runs alone in build/file_phase_driver over the host's
 real file services.
@@ -45,7 +46,7 @@ def run_driver(directory, applicant, stem, as_user=None):
     command = [DRIVER, applicant, stem]
     if as_user is not None:
         command = ["setpriv", f"--reuid={as_user}", f"--regid={as_user}", "--clear-groups"] + command
-    result = subprocess.run(command, cwd=directory, capture_output=True, timeout=60)
+    result = subprocess.run(command, cwd=directory, capture_output=True, timeout=20)
     return result.stdout, result.returncode
 
 
@@ -145,6 +146,60 @@ class RefusedCreate(Mounted):
         output, code = run_driver(self.directory, "not-sysop", "Zorro", as_user=65534)
         self.assertStopped(output, code, b"Runtime error 013 at 0002:0010.\r\n", errno.EACCES)
         self.assertEqual(names(self.directory), set())
+
+
+class PlantedNames(Mounted):
+    """A local user plants something under TEMP.$$$ or the application
+    file's name before the file phase: nothing is written through a link, no
+    open blocks, and the stop reports the create with its error number."""
+
+    def setUp(self):
+        super().setUp()
+        elsewhere = tempfile.mkdtemp(prefix="zorvapp-victim-")
+        self.addCleanup(shutil.rmtree, elsewhere, True)
+        self.outside = os.path.join(elsewhere, "precious")
+
+    def plant(self, name, kind):
+        path = os.path.join(self.directory, name)
+        with open(self.outside, "wb") as f:
+            f.write(b"precious")
+        if kind == "link to a file":
+            os.symlink(self.outside, path)
+        elif kind == "dangling link":
+            os.symlink(self.outside + "-new", path)
+        elif kind == "link to /dev/zero":
+            os.symlink("/dev/zero", path)
+        else:
+            os.mkfifo(path)
+
+    def test_each_kind_under_each_name(self):
+        cases = [
+            ("TEMP.$$$", "0002:0010", set()),
+            ("Zorro.app", "0002:0030", {"TEMP.$$$"}),
+        ]
+        kinds = [("link to a file", errno.ELOOP), ("dangling link", errno.ELOOP),
+                 ("link to /dev/zero", errno.ELOOP), ("FIFO", errno.ENXIO)]
+        for name, location, left_beside in cases:
+            for kind, error in kinds:
+                with self.subTest(name=name, kind=kind):
+                    for leftover in os.listdir(self.directory):
+                        os.remove(os.path.join(self.directory, leftover))
+                    self.plant(name, kind)
+                    output, code = run_driver(self.directory, "not-sysop", "Zorro")
+                    report = b"Runtime error %03d at %s.\r\n" % (error, location.encode())
+                    self.assertStopped(output, code, report, error)
+                    self.assertEqual(names(self.directory), left_beside | {name})
+                    self.assertEqual(content(self.outside), b"precious")
+                    self.assertFalse(os.path.exists(self.outside + "-new"))
+
+    def test_fifo_with_a_reader_is_refused(self):
+        path = os.path.join(self.directory, "TEMP.$$$")
+        os.mkfifo(path)
+        reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+        self.addCleanup(os.close, reader)
+        output, code = run_driver(self.directory, "not-sysop", "Zorro")
+        self.assertStopped(output, code, b"Runtime error 022 at 0002:0010.\r\n", errno.EINVAL)
+        self.assertEqual(os.read(reader, 100), b"")
 
 
 if __name__ == "__main__":

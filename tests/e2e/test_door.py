@@ -1,0 +1,280 @@
+"""The program as a door in the wild, tried as a caller, a sysop and a local
+user would: telnet bytes and slow links, hang-ups and signals at the worst
+moments, runs side by side, a stalled link, a flood of keys and closed
+standard streams. Each case checks the exit code, the files left and what
+the terminal shows or is left in.
+"""
+
+import fcntl
+import os
+import signal
+import struct
+import subprocess
+import tempfile
+import termios
+import time
+import unittest
+
+from harness import Zorvapp, binary_path
+from test_interview import FILE_NAME, HANDLE, InterviewSteps, answer_after_label
+
+RUN_TIMEOUT = 60
+F_SETPIPE_SZ = 1031
+# A whole interview up to the file name, as one paste: a non-sysop.
+ANSWERS = "Zed\rCoder\rAnn Bee\r42\rnone\r4612345\ra@b.c\r5\r486DX\r14400\rn\rAlpha\r111\rBeta\r222\r"
+
+
+def interview_keys(reason):
+    return ANSWERS + reason + "\r\r"
+
+
+def plain(scrambled):
+    return bytes((0xA7 - b) & 0xFF for b in scrambled)
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class DoorSteps(InterviewSteps):
+
+    def to_file_name(self, app, reason="I code"):
+        app.send(interview_keys(reason))
+        self.at_field(app, FILE_NAME)
+
+    def stem_accepted(self, app):
+        """The stem's Enter was taken: the cursor goes away for the fade."""
+        app.wait_for(app.cursor_hidden, what="the cursor hidden after the stem")
+
+    def assert_complete_file(self, app, name, reason=b"I code"):
+        self.assertEqual(app.files(), [name])
+        text = plain(read_bytes(os.path.join(app.workdir, name)))
+        self.assertTrue(text.endswith(b"\r\n"), text)
+        self.assertIn(b"\r\n" + reason + b"\r\n", text)
+        self.assertEqual(answer_after_label(read_bytes(os.path.join(app.workdir, name)), b"       HANDLE : "),
+                         b"Zed")
+
+
+class Telnet(DoorSteps, unittest.TestCase):
+    """A plain TCP door hands the program a telnet client's bytes."""
+
+    NEGOTIATION = (b"\xff\xfd\x03\xff\xfb\x18\xff\xfb\x1f\xff\xfd\x01"
+                   b"\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0\xff\xfa\x18\x00XTERM\xff\xf0")
+
+    def test_negotiation_is_neither_typed_nor_a_break(self):
+        app = self.start(pipe=True, lang="C")
+        dots = app.text(HANDLE[0], HANDLE[1], 12)
+        app.send(self.NEGOTIATION + b"Z\xff\xfb\x01ed")
+        app.wait_for_text(HANDLE[0], HANDLE[1], "Zed")
+        self.assertEqual(app.text(HANDLE[0] + 3, HANDLE[1], 9), dots[3:])
+        self.assertTrue(app.running())
+        app.send(b"\xff\xf4")
+        self.assertEqual(app.wait_exit(), 255)
+        self.assertEqual(app.files(), [])
+
+
+class SplitSequences(DoorSteps, unittest.TestCase):
+
+    def test_arrow_split_by_a_slow_link_is_not_typed(self):
+        # The Escape goes out once the terminal's answer is in, during the
+        # opening fades; the rest only when the form is up, a second later.
+        app = Zorvapp().start()
+        self.addCleanup(app.stop)
+        app.wait_for(lambda: app.replies, what="the terminal's answer")
+        app.send("\x1b")
+        self.at_field(app, HANDLE)
+        app.send("[Dx")
+        app.wait_for_text(HANDLE[0], HANDLE[1], "x")
+        self.assertEqual(app.cursor(), (HANDLE[0] + 1, HANDLE[1]))
+        self.assertNotEqual(app.text(HANDLE[0] + 1, HANDLE[1], 2), "[D")
+
+    def test_control_strings_and_mouse_reports_are_not_typed(self):
+        app = self.start()
+        app.send("\x1bP1$r0m\x1b\\Z\x1b_Gi=1;OK\x1b\\\x1b[M !!e\x1b[<0;3;4Md")
+        app.wait_for_text(HANDLE[0], HANDLE[1], "Zed")
+        self.assertEqual(app.cursor(), (HANDLE[0] + 3, HANDLE[1]))
+
+
+class NothingLost(DoorSteps, unittest.TestCase):
+    """A hang-up or a signal right after the stem: the file is made first."""
+
+    def test_hang_up_right_after_the_stem(self):
+        app = self.start(pipe=True)
+        self.to_file_name(app)
+        app.send("Zed\r")
+        self.stem_accepted(app)
+        app.close_input()
+        self.assertEqual(app.wait_exit(RUN_TIMEOUT), 129)
+        self.assert_complete_file(app, "Zed.app")
+
+    def test_sigterm_right_after_the_stem(self):
+        app = self.start()
+        self.to_file_name(app)
+        app.send("Zed\r")
+        self.stem_accepted(app)
+        app.process.send_signal(signal.SIGTERM)
+        self.assertEqual(app.wait_exit(RUN_TIMEOUT), 143)
+        self.assert_complete_file(app, "Zed.app")
+        self.assertEqual(app.tty_mode(), app.mode_before)
+
+    def test_a_stop_reports_although_a_signal_is_pending(self):
+        # The application file's name is a directory: the stop comes while
+        # SIGTERM waits, and its report must still come out.
+        app = Zorvapp(pipe=True)
+        os.mkdir(os.path.join(app.workdir, "Zed.app"))
+        app.start()
+        self.addCleanup(app.stop)
+        self.at_field(app, HANDLE)
+        self.to_file_name(app)
+        app.send("Zed\r")
+        self.stem_accepted(app)
+        app.process.send_signal(signal.SIGTERM)
+        self.assertEqual(app.wait_exit(RUN_TIMEOUT), 21)
+        self.assertIn(b"Runtime error 021 at 0002:0030.\r\n", app.output_bytes())
+
+
+class SideBySide(DoorSteps, unittest.TestCase):
+    """Two lines of a board run the door in one directory, on a slow disk."""
+
+    def slow_disk(self):
+        library = os.path.join(os.path.dirname(binary_path()), "libslow_work_file.so")
+        if not os.path.exists(library):
+            raise unittest.SkipTest("no " + library)
+        return {"LD_PRELOAD": library}
+
+    def test_two_runs_each_get_their_own_file(self):
+        directory = tempfile.mkdtemp(prefix="zorvapp-two-lines-")
+        self.addCleanup(subprocess.run, ["rm", "-rf", directory])
+        apps = []
+        for reason in ("first line", "second line"):
+            app = Zorvapp(pipe=True, workdir=directory, env=self.slow_disk()).start()
+            self.addCleanup(app.stop)
+            self.at_field(app, HANDLE)
+            apps.append(app)
+        for app, reason in zip(apps, ("first line", "second line")):
+            self.to_file_name(app, reason)
+        for app, stem in zip(apps, ("One", "Two")):
+            app.send(stem + "\r")
+        for app in apps:
+            self.assertEqual(app.wait_exit(RUN_TIMEOUT), 0, app.output_bytes()[-200:])
+        self.assertEqual(sorted(os.listdir(directory)), ["One.app", "Two.app"])
+        self.assertIn(b"\r\nfirst line\r\n", plain(read_bytes(os.path.join(directory, "One.app"))))
+        self.assertIn(b"\r\nsecond line\r\n", plain(read_bytes(os.path.join(directory, "Two.app"))))
+        self.assertNotIn(b"second", plain(read_bytes(os.path.join(directory, "One.app"))))
+
+
+class Signals(DoorSteps, unittest.TestCase):
+    """Every signal that would end the program gives the terminal back."""
+
+    ENDING = ["SIGQUIT", "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGPWR", "SIGVTALRM", "SIGXCPU"]
+
+    def test_each_ends_the_run_with_the_terminal_restored(self):
+        apps = {}
+        for name in self.ENDING:
+            apps[name] = self.start()
+        for name, app in apps.items():
+            with self.subTest(signal=name):
+                number = getattr(signal, name)
+                app.process.send_signal(number)
+                self.assertEqual(app.wait_exit(), 128 + number)
+                self.assertEqual(app.tty_mode(), app.mode_before)
+                self.assertFalse(app.cursor_hidden())
+
+    def test_stopped_and_continued_the_run_is_raw_and_redrawn(self):
+        app = self.start()
+        app.send("Ze")
+        app.wait_for_text(HANDLE[0], HANDLE[1], "Ze")
+        running_mode = app.tty_mode()
+        app.process.send_signal(signal.SIGSTOP)
+        # What a shell does while the run is stopped: its own mode, its own
+        # output over the screen.
+        subprocess.run(["stty", "sane"], stdin=app.slave, check=True)
+        with app.lock:
+            app.stream.feed("\x1b[2J")
+        app.process.send_signal(signal.SIGCONT)
+        app.wait_for(lambda: app.tty_mode() == running_mode, what="raw mode again")
+        app.wait_for_text(HANDLE[0], HANDLE[1], "Ze")
+        app.wait_for(lambda: "APPLiCATiON" in app.dump(), what="the whole form drawn again")
+        app.send("d")
+        app.wait_for_text(HANDLE[0], HANDLE[1], "Zed")
+        self.assertEqual(app.cursor(), (HANDLE[0] + 3, HANDLE[1]))
+
+
+class StalledLink(DoorSteps, unittest.TestCase):
+    """The caller's side stops reading: a small pipe that no one empties."""
+
+    def start_stalled(self, keys=b""):
+        workdir = tempfile.mkdtemp(prefix="zorvapp-stalled-")
+        self.addCleanup(subprocess.run, ["rm", "-rf", workdir])
+        read_end, write_end = os.pipe()
+        fcntl.fcntl(write_end, F_SETPIPE_SZ, 4096)
+        process = subprocess.Popen([binary_path()], stdin=subprocess.PIPE, stdout=write_end,
+                                   stderr=subprocess.DEVNULL, cwd=workdir,
+                                   env=dict(os.environ, LANG="C.UTF-8", TERM="xterm-256color"))
+        os.close(write_end)
+        self.addCleanup(os.close, read_end)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        process.stdin.write(keys)
+        process.stdin.flush()
+        # Before the form nothing big is drawn; the form's first frame is
+        # larger than the pipe, so the pipe fills when it is tried.
+        deadline = time.monotonic() + 10
+        while not pipe_full(read_end) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertTrue(pipe_full(read_end), "the program never filled the stalled pipe")
+        return process, workdir
+
+    def test_sigterm_ends_the_run(self):
+        process, _ = self.start_stalled()
+        process.send_signal(signal.SIGTERM)
+        self.assertEqual(process.wait(10), 143)
+
+    def test_a_whole_interview_finishes(self):
+        process, workdir = self.start_stalled((interview_keys("stalled") + "Zed\r").encode())
+        self.assertEqual(process.wait(RUN_TIMEOUT), 0)
+        self.assertEqual(os.listdir(workdir), ["Zed.app"])
+
+
+def pipe_full(read_end):
+    waiting = struct.unpack("i", fcntl.ioctl(read_end, termios.FIONREAD, b"\0\0\0\0"))[0]
+    return waiting >= 3000
+
+
+class Flood(DoorSteps, unittest.TestCase):
+    """A paste of 5000 keys into a field that holds far fewer."""
+
+    def test_ctrl_c_after_the_paste_ends_the_run(self):
+        app = self.start()
+        app.send("x" * 5000)
+        app.wait_for(lambda: app.bells() > 0, what="the full field's first beep")
+        app.send("\x03")
+        self.assertEqual(app.wait_exit(), 255)
+        self.assertLess(app.bells(), 100)
+
+    def test_a_caller_gone_after_the_paste_ends_the_run_at_once(self):
+        app = self.start(pipe=True)
+        app.send("x" * 5000)
+        app.close_input()
+        self.assertEqual(app.wait_exit(), 129)
+
+
+class StandardStreams(unittest.TestCase):
+    """Started with standard streams closed, as a careless script may."""
+
+    def run_closed(self, redirections):
+        workdir = tempfile.mkdtemp(prefix="zorvapp-closed-")
+        self.addCleanup(subprocess.run, ["rm", "-rf", workdir])
+        result = subprocess.run(["sh", "-c", 'exec "$0" ' + redirections, binary_path()], cwd=workdir,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20)
+        return result.returncode, os.listdir(workdir)
+
+    def test_closed_input_is_a_hang_up(self):
+        self.assertEqual(self.run_closed("<&-"), (129, []))
+
+    def test_all_three_closed(self):
+        self.assertEqual(self.run_closed("<&- >&- 2>&-"), (129, []))
+
+
+if __name__ == "__main__":
+    unittest.main()
