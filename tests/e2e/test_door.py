@@ -113,7 +113,7 @@ class NothingLost(DoorSteps, unittest.TestCase):
         self.to_file_name(app)
         app.send("Zed\r")
         self.stem_accepted(app)
-        app.process.send_signal(signal.SIGTERM)
+        os.kill(app.program.pid, signal.SIGTERM)
         self.assertEqual(app.wait_exit(RUN_TIMEOUT), 143)
         self.assert_complete_file(app, "Zed.app")
         self.assertEqual(app.tty_mode(), app.mode_before)
@@ -129,7 +129,7 @@ class NothingLost(DoorSteps, unittest.TestCase):
         self.to_file_name(app)
         app.send("Zed\r")
         self.stem_accepted(app)
-        app.process.send_signal(signal.SIGTERM)
+        os.kill(app.program.pid, signal.SIGTERM)
         self.assertEqual(app.wait_exit(RUN_TIMEOUT), 21)
         self.assertIn(b"Runtime error 021 at 0002:0030.\r\n", app.output_bytes())
 
@@ -176,7 +176,7 @@ class Signals(DoorSteps, unittest.TestCase):
         for name, app in apps.items():
             with self.subTest(signal=name):
                 number = getattr(signal, name)
-                app.process.send_signal(number)
+                os.kill(app.program.pid, number)
                 self.assertEqual(app.wait_exit(), 128 + number)
                 self.assertEqual(app.tty_mode(), app.mode_before)
                 self.assertFalse(app.cursor_hidden())
@@ -186,13 +186,13 @@ class Signals(DoorSteps, unittest.TestCase):
         app.send("Ze")
         app.wait_for_text(HANDLE[0], HANDLE[1], "Ze")
         running_mode = app.tty_mode()
-        app.process.send_signal(signal.SIGSTOP)
+        os.kill(app.program.pid, signal.SIGSTOP)
         # What a shell does while the run is stopped: its own mode, its own
         # output over the screen.
-        subprocess.run(["stty", "sane"], stdin=app.slave, check=True)
+        termios.tcsetattr(app.program.input, termios.TCSANOW, app.mode_before)
         with app.lock:
             app.stream.feed("\x1b[2J")
-        app.process.send_signal(signal.SIGCONT)
+        os.kill(app.program.pid, signal.SIGCONT)
         app.wait_for(lambda: app.tty_mode() == running_mode, what="raw mode again")
         app.wait_for_text(HANDLE[0], HANDLE[1], "Ze")
         app.wait_for(lambda: "APPLiCATiON" in app.dump(), what="the whole form drawn again")
