@@ -112,20 +112,32 @@ void GiveBackMachine() {
   if (InputRawModeSet) SetDeviceInfo(0, InputDeviceInfo);
 }
 
-}  // namespace
-
-void StartDosMachine() {
+// DOS puts int 23h and 24h back itself when the program ends; int 1Bh is
+// the program's to give back.
+void TakeOverBreaks() {
   SavedBreakVector = GetVector(BreakVector);
   const uint16_t segment = OwnSegment();
   SetVector(BreakVector, {segment, Low16(reinterpret_cast<const void*>(&DosBreakHandler))});
   SetVector(ControlCVector, {segment, Low16(reinterpret_cast<const void*>(&DosBreakHandler))});
   SetVector(CriticalErrorVector, {segment, Low16(reinterpret_cast<const void*>(&DosCriticalErrorHandler))});
+}
+
+// A device other than the console (a serial line, say) is read raw, so
+// that each byte is a key as it comes.
+void FindStandardInput() {
   InputDeviceInfo = DeviceInfo(0);
   InputIsConsole = (InputDeviceInfo & (IsDevice | IsConsoleInput)) == (IsDevice | IsConsoleInput);
   if ((InputDeviceInfo & IsDevice) && !InputIsConsole && !(InputDeviceInfo & RawMode)) {
     SetDeviceInfo(0, InputDeviceInfo | RawMode);
     InputRawModeSet = true;
   }
+}
+
+}  // namespace
+
+void StartDosMachine() {
+  TakeOverBreaks();
+  FindStandardInput();
 }
 
 uint8_t PlatformVideoMode() {
