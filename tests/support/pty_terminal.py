@@ -183,13 +183,15 @@ class AnsweringTerminal:
         elif final in (b"h", b"l") and params == b"?25":
             taken.cursor_shown = final == b"h"
         elif final == b"m":
-            fields = params.split(b";")
-            for i in range(len(fields) - 4):
-                if fields[i] in (b"38", b"48") and fields[i + 1] == b"2":
-                    try:
-                        taken.truecolours.append(tuple(int(v) for v in fields[i + 2:i + 5]))
-                    except ValueError:
-                        pass
+            fields, i = params.split(b";"), 0
+            while i < len(fields):
+                if fields[i] in (b"38", b"48") and fields[i + 1:i + 2] == [b"2"] and i + 4 < len(fields):
+                    digits = fields[i + 2:i + 5]
+                    if all(d.isdigit() for d in digits):
+                        taken.truecolours.append(tuple(int(d) for d in digits))
+                    i += 5
+                else:
+                    i += 1
 
     def _osc(self, body, terminator, taken):
         if body.startswith(b"4;"):
