@@ -307,16 +307,23 @@ void OscByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
 }
 
 // ESC \ ends the string; an ESC that something else follows ended it
-// alone, and may open the next sequence too.
+// alone. After a reply (its body begins with a number) the next byte is
+// the next input, typed or the next sequence's ESC; after a string that
+// was no reply (Alt-] and typing) that ESC opened a key's sequence.
 void OscEscapeByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
   if (b == '\\') {
     Append(d, b);
     FinishOsc(d, output);
     return;
   }
+  bool reply = d.Sequence.size() > 2 && d.Sequence[2] >= '0' && d.Sequence[2] <= '9';
   FinishOsc(d, output);
-  BeginEscape(d);
-  EscapeByte(d, b, output);
+  if (reply) {
+    GroundByte(d, b, output);
+  } else {
+    BeginEscape(d);
+    EscapeByte(d, b, output);
+  }
 }
 
 // A control string's content is never needed: it is counted through to its

@@ -1,5 +1,5 @@
 """Terminals as users meet them: the real program against each terminal
-model of the harness (xterm, Konsole with and without COLORTERM, the CTerm
+model of the harness (xterm, rxvt-unicode, Konsole with and without COLORTERM, the CTerm
 of BBS clients, a plain VT100). Wherever the terminal can show a fade, the
 form fades in through many levels; where it cannot, it appears whole. No
 terminal's screen ever scrolls, and every way out leaves its colours as
@@ -21,6 +21,7 @@ LEVELS_OF_A_FADE = 16
 TERMINALS = [
     # (model, harness options, whether the fades show as steps)
     ("xterm", dict(), True),
+    ("urxvt", dict(), True),
     ("konsole", dict(), True),
     ("konsole-no-colorterm", dict(), False),
     ("cterm", dict(lang="C"), True),

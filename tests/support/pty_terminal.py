@@ -56,17 +56,20 @@ class TerminalModel:
     linux_console: ESC ] P sets and ESC ] R resets change its colours.
     wraps_at_once: the cursor goes to the next line as soon as the last
         column is written, not at the next character.
+    lone_escape_replies: an answer to an ESC \ ended query ends with ESC
+        alone, as rxvt-unicode's does.
     env: what it puts in the environment.
     """
 
     def __init__(self, da1=DA1_VT100, palette=XTERM_16, answers_palette=False, takes_palette=True,
-                 linux_console=False, wraps_at_once=False, env=None):
+                 linux_console=False, wraps_at_once=False, lone_escape_replies=False, env=None):
         self.da1 = da1
         self.palette = list(palette)
         self.answers_palette = answers_palette
         self.takes_palette = takes_palette
         self.linux_console = linux_console
         self.wraps_at_once = wraps_at_once
+        self.lone_escape_replies = lone_escape_replies
         self.env = env or {}
 
 
@@ -77,6 +80,7 @@ TERMINALS = {
                              env={"COLORTERM": "truecolor"}),
     "konsole-no-colorterm": TerminalModel(da1=b"\x1b[?62;c", answers_palette=True,
                                           takes_palette=False),
+    "urxvt": TerminalModel(da1=b"\x1b[?1;2c", answers_palette=True, lone_escape_replies=True),
     "cterm": TerminalModel(da1=DA1_CTERM, palette=PC_16, wraps_at_once=True),
     "linux": TerminalModel(da1=b"\x1b[?6c", palette=PC_16, takes_palette=False, linux_console=True),
 }
@@ -201,6 +205,8 @@ class AnsweringTerminal:
                     continue
                 if text == b"?":
                     if self.model.answers_palette and int(index) in self.colours:
+                        if terminator == ST and self.model.lone_escape_replies:
+                            terminator = b"\x1b"
                         taken.replies += b"\x1b]4;%s;rgb:%04x/%04x/%04x%s" % (
                             (index,) + self.colours[int(index)] + (terminator,))
                 else:
