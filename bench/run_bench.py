@@ -12,6 +12,7 @@ Exits 1 when a target is missed, 2 when the program is not built.
 """
 
 import os
+import re
 import sys
 import tempfile
 
@@ -29,8 +30,15 @@ FADE_TOLERANCE = 0.03
 CPU_SHARE_LIMIT = 0.02
 PALETTE_STEP_LIMIT = 512
 TRUECOLOUR_STEP_LIMIT = 16 * 1024
-ECHO_LIMIT = 32
-PEAK_MEMORY_LIMIT_KB = 4 * 1024
+# A key's echo in steady state is its glyph alone: one byte in code page
+# 437, up to three in UTF-8; with a colour change, the SGR and the glyph.
+GLYPH_ECHO_LIMIT = {"utf-8": 3, "cp437": 1}
+COLOUR_ECHO_LIMIT = 8
+# A 24-bit SGR cannot fit in that: "ESC [ 38;2;255;255;255 m" and a glyph.
+TRUECOLOUR_ECHO_LIMIT = 22
+COLOUR_AND_GLYPH = re.compile(rb"\x1b\[[0-9;]*m[^\x1b]{1,3}")
+PEAK_MEMORY_LIMIT_KB = 2 * 1024
+HELD_BACK_KINDS = ("plain", "cp437")
 
 # Consecutive steps of a fade change the colours one frame apart; a longer
 # gap ends the fade (a fade-out followed at once by a fade-in leaves the
@@ -44,7 +52,7 @@ SCREEN_FRAME_BYTES = 150
 # screen, which the 24-bit path has nothing to redraw for.
 FADES_SHOWN = {"osc4": 6, "linux": 6, "truecolor": 5}
 
-FIELDS = ["Zorro", "member", "Ada Lovelace", "27", "none", "46-8-123456", "ada@example.org",
+FIELDS = ["Zorro", "member", "Åda Lövelace", "27", "none", "46-8-123456", "ada@example.org",
           "05", "486DX2", "28800", "n", "Nowhere BBS", "46-8-765432", "Elsewhere",
           "46-8-111111"]
 REASONS = ["I write code for the scene."]
@@ -141,13 +149,29 @@ def fades_of(frames):
 
 
 def echo_bytes(player, echo_keys):
-    """Bytes written between each echoing key and the key after it."""
-    sizes = []
+    """The bytes written between each echoing key and the key after it."""
+    echoes = []
     for k in echo_keys:
         start = player.keys[k][0]
         end = player.keys[k + 1][0] if k + 1 < len(player.keys) else start + KEY_INTERVAL
-        sizes.append(sum(len(f.data) for f in player.frames if start <= f.when < end))
-    return sizes
+        echoes.append(b"".join(f.data for f in player.frames if start <= f.when < end))
+    return echoes
+
+
+def report_echoes(kind, echoes, result):
+    """Echoes by what they hold: the glyph alone, a colour change and the
+    glyph, or more (a cursor move, brackets), which none may need."""
+    glyph_only = [len(e) for e in echoes if b"\x1b" not in e]
+    coloured = [len(e) for e in echoes if COLOUR_AND_GLYPH.fullmatch(e)]
+    other = len(echoes) - len(glyph_only) - len(coloured)
+    result.figure("bytes per key echo, mean", f"{sum(map(len, echoes)) / len(echoes):.1f} B")
+    glyph_limit = GLYPH_ECHO_LIMIT[kind.charset]
+    result.figure("bytes per key echo, glyph alone, max", f"{max(glyph_only, default=0)} B",
+                  f"<= {glyph_limit} B", max(glyph_only, default=0) <= glyph_limit)
+    colour_limit = TRUECOLOUR_ECHO_LIMIT if kind.name == "truecolor" else COLOUR_ECHO_LIMIT
+    result.figure("bytes per key echo, colour change, max", f"{max(coloured, default=0)} B",
+                  f"<= {colour_limit} B", max(coloured, default=0) <= colour_limit)
+    result.figure("key echoes with more than colour and glyph", str(other), "0", other == 0)
 
 
 def held_back_fades(player):
@@ -171,7 +195,7 @@ def report(kind, player, echo_keys, result):
     result.figure("exit code", str(player.exit_status), "0", player.exit_status == 0)
     result.figure("run wall time", f"{wall:.2f} s")
     palette_path = kind.name in ("osc4", "linux")
-    if kind.name == "plain":
+    if kind.name in HELD_BACK_KINDS:
         for n, (out, back) in enumerate(held_back_fades(player), 1):
             for name, seconds in ((f"screen change {n}: fade-out, key to dark", out),
                                   (f"screen change {n}: fade-in, dark to new screen", back)):
@@ -199,9 +223,7 @@ def report(kind, player, echo_keys, result):
     result.figure("bytes per run", f"{len(player.output)} B")
     echoes = echo_bytes(player, echo_keys)
     if echoes:
-        result.figure("bytes per key echo, mean", f"{sum(echoes) / len(echoes):.1f} B")
-        result.figure("bytes per key echo, max", f"{max(echoes)} B", f"<= {ECHO_LIMIT} B",
-                      max(echoes) <= ECHO_LIMIT)
+        report_echoes(kind, echoes, result)
     usage = player.rusage
     if usage is not None:
         cpu = usage.ru_utime + usage.ru_stime

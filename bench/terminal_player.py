@@ -24,10 +24,11 @@ class Kind:
     """A way the program shows the fades: the terminal that meets it and the
     environment that tells the program what it is."""
 
-    def __init__(self, name, terminal, env):
+    def __init__(self, name, terminal, env, charset="utf-8"):
         self.name = name
         self.model = TERMINALS[terminal]
         self.env = env
+        self.charset = charset  # what the keys are typed in
 
 
 KINDS = [
@@ -35,6 +36,7 @@ KINDS = [
     Kind("linux", "linux", {"TERM": "linux"}),
     Kind("truecolor", "vt100", {"TERM": "xterm-256color", "COLORTERM": "truecolor"}),
     Kind("plain", "vt100", {"TERM": "xterm"}),
+    Kind("cp437", "vt100", {"TERM": "xterm", "LANG": "C", "LC_ALL": "C"}, charset="cp437"),
 ]
 
 SYNC_BEGIN = b"\x1b[?2026h"
@@ -173,7 +175,7 @@ class Player:
 
     def type(self, text, interval):
         for ch in text:
-            self.send(ch.encode("utf-8"))
+            self.send(ch.encode(self.kind.charset))
             if not self.pump(interval):
                 return False
         return True

@@ -97,13 +97,14 @@ void ForgetPending() {
   PendingSent = 0;
 }
 
-// One attempt to send what is pending; true when something went out or
-// nothing is left.
-bool SendSome() {
-  while (PendingSent < Pending.size()) {
-    ssize_t sent = write(OutputFd, Pending.data() + PendingSent, Pending.size() - PendingSent);
+// Writes what the stream takes now of the bytes; how many it took. A
+// stream that refuses for good is marked broken.
+size_t WriteSome(const char* bytes, size_t length) {
+  size_t done = 0;
+  while (done < length) {
+    ssize_t sent = write(OutputFd, bytes + done, length - done);
     if (sent > 0) {
-      PendingSent += static_cast<size_t>(sent);
+      done += static_cast<size_t>(sent);
       continue;
     }
     if (sent < 0 && errno == EINTR) continue;
@@ -111,6 +112,13 @@ bool SendSome() {
     OutputBroken = true;
     break;
   }
+  return done;
+}
+
+// One attempt to send what is pending; true when something went out or
+// nothing is left.
+bool SendSome() {
+  PendingSent += WriteSome(Pending.data() + PendingSent, Pending.size() - PendingSent);
   if (OutputBroken || PendingSent == Pending.size()) ForgetPending();
   return Pending.empty();
 }
@@ -171,8 +179,16 @@ void TerminalEmergencyRestore() {
   if (RawMode) tcsetattr(InputFd, TCSANOW, &FoundMode);
 }
 
+// Bytes go straight to the stream when nothing waits before them; only what
+// it does not take now is kept.
 void TerminalWrite(const char* bytes, size_t length) {
   if (OutputBroken || length == 0) return;
+  if (Pending.empty()) {
+    size_t sent = WriteSome(bytes, length);
+    bytes += sent;
+    length -= sent;
+    if (OutputBroken || length == 0) return;
+  }
   while (Pending.size() - PendingSent + length > PendingLimit && !SendSome()) WaitWritable();
   if (PendingSent > 0) {
     Pending.erase(0, PendingSent);
