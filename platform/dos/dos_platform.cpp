@@ -23,6 +23,8 @@ const uint8_t ControlCVector = 0x23;
 const uint8_t CriticalErrorVector = 0x24;
 
 const uint8_t ControlC = 3;
+const uint8_t CarriageReturn = 13;
+const uint8_t LineFeed = 10;
 const uint8_t EndOfInputExitCode = 129;
 
 // IOCTL device information bits.
@@ -49,6 +51,7 @@ uint16_t InputDeviceInfo;
 
 bool KeyWaiting;
 uint8_t WaitingKey;
+bool LastByteWasCarriageReturn;
 
 uint16_t ScreenSegment() {
   uint8_t mode = FarReadByte(BiosDataSegment, BiosVideoModeOffset) & 0x7F;
@@ -89,10 +92,18 @@ void PollConsole() {
   PlatformExit(EndOfInputExitCode);
 }
 
+// A key file's line ends are Enter whichever way it was written: CR LF,
+// CR alone or LF alone each press it once, as they do for the host.
 void ReadStream() {
   uint8_t byte = 0;
   Registers r = {0x3F00, 0, 1, Low16(&byte)};
   if (CallDos(r) || r.Ax == 0) EndOfInput();
+  const bool afterCarriageReturn = LastByteWasCarriageReturn;
+  LastByteWasCarriageReturn = byte == CarriageReturn;
+  if (byte == LineFeed) {
+    if (afterCarriageReturn) return;
+    byte = CarriageReturn;
+  }
   KeyWaiting = true;
   WaitingKey = byte;
 }

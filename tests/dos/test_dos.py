@@ -59,6 +59,8 @@ TYPED_ZO = TYPED_THEN_CONTROL_C[:2]
 CASES = {
     "not_sysop": Session(BUILD, keys(NOT_SYSOP), NOT_SYSOP_CLOCK),
     "sysop": Session(BUILD, keys(SYSOP), SYSOP_CLOCK),
+    "line_ends_cr_lf_and_lf": Session(BUILD, keys(NOT_SYSOP[:10]).replace(b"\r", b"\r\n")
+                               + keys(NOT_SYSOP[10:]).replace(b"\r", b"\n"), NOT_SYSOP_CLOCK),
     "break_in_field": Session(BUILD, b"Zorro\rCou\x03ri"),
     "break_at_keyboard": Session(BUILD, typed=TYPED_THEN_CONTROL_C),
     "ctrl_break_in_field": Session(BUILD, typed=TYPED_ZO, break_ticks=60),
@@ -74,6 +76,8 @@ HOST_RUNS = {
     "not_sysop": (keys(NOT_SYSOP), NOT_SYSOP_CLOCK),
     "sysop": (keys(SYSOP), SYSOP_CLOCK),
 }
+# A key file with CR LF line ends, then LF alone, is the same interview.
+HOST_OF = {"line_ends_cr_lf_and_lf": "not_sysop"}
 RESULTS = {}
 
 
@@ -150,13 +154,15 @@ class DosProgram(unittest.TestCase):
     def test_interviews_leave_the_golden_text_scrambled(self):
         for name, file_name, text, stem, host_name in (
                 ("not_sysop", "ZORRO.APP", "applicant_not_sysop.txt", "Zorro", "Zorro.app"),
+                ("line_ends_cr_lf_and_lf", "ZORRO.APP", "applicant_not_sysop.txt", "Zorro", "Zorro.app"),
                 ("sysop", "NIGHTOWL.APP", "applicant_sysop.txt", "NIGHTowl", "NIGHTowl.app")):
             with self.subTest(name):
                 result = self.session(name)
                 self.assertEqual(result.code, 0)
                 self.assertEqual(result.output, b"")
                 self.assertEqual(result.files, {file_name: scrambled(golden(text))})
-                self.assertEqual(result.files[file_name], RESULTS["host_" + name].get(host_name),
+                host = RESULTS["host_" + HOST_OF.get(name, name)]
+                self.assertEqual(result.files[file_name], host.get(host_name),
                                  "the host's file for the same keys and clock")
                 self.assert_closing_screen(result, stem)
 
