@@ -139,25 +139,25 @@ void PollOnce(WaitFor what, uint64_t deadline) {
   if (fds[1].revents != 0) ReadInput();
   if (fds[2].revents != 0) {
     TerminalFlush();
-    if (!TerminalOutputPending() && what != WaitFor::Replies) PresentFrame();
+    if (!TerminalOutputPending() && what != WaitFor::Replies) PresenterShowFrame();
   }
 }
 
 void Wait(WaitFor what, uint64_t deadline) {
-  if (what != WaitFor::Replies) PresentFrame();
+  if (what != WaitFor::Replies) PresenterShowFrame();
   for (;;) {
     bool woken = ActOnSignals();
     if (WaitOver(what, deadline)) return;
     // The signal may have been a resize: the presenter redraws for it.
-    if (woken && what != WaitFor::Replies) PresentFrame();
+    if (woken && what != WaitFor::Replies) PresenterShowFrame();
     PollOnce(what, deadline);
   }
 }
 
 void PresentAndDrain() {
-  PresentFrame();
+  PresenterShowFrame();
   TerminalDrain();
-  PresentFrame();
+  PresenterShowFrame();
   TerminalDrain();
 }
 
@@ -204,7 +204,7 @@ void PlatformAnswersComplete() { AnswersComplete = true; }
 // The terminal's bell is the tone, sent after the frame it belongs to; the
 // editor's Pause keeps its length.
 void PlatformStartTone(uint16_t) {
-  PresentFrame();
+  PresenterShowFrame();
   TerminalWrite("\a");
   ToneSounding = true;
 }

@@ -20,7 +20,7 @@ void PresenterSettle() { PresenterSettleMeans(Terminal); }
 
 // The shadow moves only with what is sent, so a skipped frame costs
 // nothing: the next one sends the newest state.
-void PresentFrame() {
+void PresenterShowFrame() {
   if (TerminalOutputPending()) return;
   Send(PresenterFrameBytes(Terminal, TerminalTakeResize()));
 }

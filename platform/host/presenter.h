@@ -32,7 +32,7 @@ void PresenterTakeReply(const uint8_t* bytes, size_t length);
 
 // Sends the difference since the last frame, unless the terminal has not
 // taken the last frame yet (then the next call sends the newest state).
-void PresentFrame();
+void PresenterShowFrame();
 
 // For a crash-signal handler: bytes prepared at settle that put back the
 // terminal's palette, reset attributes, show the cursor and turn auto-wrap

@@ -215,12 +215,12 @@ TEST(PresenterStream, FramesWaitForTheStreamThenSendTheNewest) {
   EnterTerminalOn(input[0], output[1]);
   PresenterStart();
   PresenterSettle();
-  PresentFrame();
+  PresenterShowFrame();
   EXPECT_TRUE(TerminalOutputPending());
   WriteText(1, 1, "STALE", 0x0F);
-  PresentFrame();
+  PresenterShowFrame();
   WriteText(1, 1, "FRESH", 0x0F);
-  PresentFrame();
+  PresenterShowFrame();
 
   std::string got;
   auto takeEverything = [&] {
@@ -232,7 +232,7 @@ TEST(PresenterStream, FramesWaitForTheStreamThenSendTheNewest) {
   };
   takeEverything();
   size_t firstFrame = got.size();
-  PresentFrame();
+  PresenterShowFrame();
   takeEverything();
   EXPECT_EQ(Count(got, "STALE"), 0u);
   EXPECT_EQ(got.substr(firstFrame), "\x1b[1H\x1b[97mFRESH");

@@ -144,7 +144,7 @@ TEST(Resize, IsPresentedDuringAKeyWait) {
   StartInput();
   PresenterStart();
   PresenterSettle();
-  PresentFrame();
+  PresenterShowFrame();
   TerminalDrain();
   std::string before = TakeShown(master);
   EXPECT_EQ(before.find('Q'), std::string::npos);
