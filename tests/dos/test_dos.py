@@ -55,7 +55,8 @@ def refused_by_directory(drive):
 TYPED_THEN_CONTROL_C = [(ord("Z"), 0x2C), (ord("o"), 0x18), (0, 0x4B), (ord("r"), 0x13), (3, 0x2E)]
 TYPED_ZO = TYPED_THEN_CONTROL_C[:2]
 # The opening fades take 1.8 s: a Ctrl-Break after 10 ticks (0.55 s) comes
-# in the first fade-out, one after 60 ticks (3.3 s) in the handle field.
+# in the first fade-out, one after 120 ticks (6.6 s) in the handle field,
+# even on a host so busy that each fade step takes two frames.
 CASES = {
     "not_sysop": Session(BUILD, keys(NOT_SYSOP), NOT_SYSOP_CLOCK),
     "sysop": Session(BUILD, keys(SYSOP), SYSOP_CLOCK),
@@ -63,7 +64,7 @@ CASES = {
                                + keys(NOT_SYSOP[10:]).replace(b"\r", b"\n"), NOT_SYSOP_CLOCK),
     "break_in_field": Session(BUILD, b"Zorro\rCou\x03ri"),
     "break_at_keyboard": Session(BUILD, typed=TYPED_THEN_CONTROL_C),
-    "ctrl_break_in_field": Session(BUILD, typed=TYPED_ZO, break_ticks=60),
+    "ctrl_break_in_field": Session(BUILD, typed=TYPED_ZO, break_ticks=120),
     "ctrl_break_in_fade": Session(BUILD, typed=TYPED_ZO, break_ticks=10),
     "keys_end_early": Session(BUILD, keys(NOT_SYSOP[:3]) + b"1"),
     "directory_under_name": Session(BUILD, keys(NOT_SYSOP), NOT_SYSOP_CLOCK,
