@@ -2,7 +2,7 @@
 // their registers, I/O ports, and memory outside the program's segment
 // (screen memory, the BIOS data area), which C++ cannot address without
 // far pointers. Small inline-assembly helpers only; used by dos_platform.cpp
-// and dos_start.cpp.
+// and by the DOS tests' SCRDUMP.COM.
 #ifndef ZORVAPP_PLATFORM_DOS_MACHINE_H
 #define ZORVAPP_PLATFORM_DOS_MACHINE_H
 
