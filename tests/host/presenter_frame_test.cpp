@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "tests/support/presenter_fixture.h"
+#include "tests/support/test_helpers.h"
 
 namespace {
 
@@ -182,19 +183,6 @@ TEST(PresenterFrame, StopAfterAReportLeavesTheCursorWhereTheReportEnded) {
   EXPECT_EQ(Stop(facts), "\x1b[0m\x1b[?25h");
 }
 
-// Whatever the pipe holds now.
-std::string TakeWaiting(int fd) {
-  std::string got;
-  char buffer[65536];
-  struct pollfd in = {fd, POLLIN, 0};
-  while (poll(&in, 1, 0) > 0) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    got.append(buffer, static_cast<size_t>(n));
-  }
-  return got;
-}
-
 // Through the real stream, on a small pipe that nobody reads at first: while
 // the stream holds a frame, later ones send nothing; once it has been taken
 // the next frame sends the newest state, never one in between.
@@ -225,10 +213,10 @@ TEST(PresenterStream, FramesWaitForTheStreamThenSendTheNewest) {
   std::string got;
   auto takeEverything = [&] {
     do {
-      got += TakeWaiting(output[0]);
+      got += ReadWaiting(output[0]);
       TerminalFlush();
     } while (TerminalOutputPending());
-    got += TakeWaiting(output[0]);
+    got += ReadWaiting(output[0]);
   };
   takeEverything();
   size_t firstFrame = got.size();

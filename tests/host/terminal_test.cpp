@@ -19,6 +19,7 @@
 
 #include "platform/host/signals.h"
 #include "platform/host/terminal.h"
+#include "tests/support/test_helpers.h"
 
 namespace {
 
@@ -51,25 +52,6 @@ struct Pipe {
     if (Write >= 0) close(Write);
   }
 };
-
-bool SameMode(const struct termios& a, const struct termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
-// Everything the master side has to read, until it has been quiet a while.
-std::string ReadAll(int fd, size_t expected) {
-  std::string got;
-  char buffer[65536];
-  while (got.size() < expected) {
-    struct pollfd in = {fd, POLLIN, 0};
-    if (poll(&in, 1, 5000) <= 0) break;
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    got.append(buffer, static_cast<size_t>(n));
-  }
-  return got;
-}
 
 TEST(RawMode, TurnsOffWhatWouldChangeBytesAndComesBackAsFound) {
   Pty pty;
@@ -181,7 +163,7 @@ TEST(TerminalOutput, QueuesWhatTheStreamCannotTakeAndDrainsInOrder) {
   TerminalWrite("end\n");
 
   std::string got;
-  std::thread reader([&] { got = ReadAll(pty.Master, sent.size() + 4); });
+  std::thread reader([&] { got = ReadUntil(pty.Master, sent.size() + 4); });
   TerminalDrain();
   reader.join();
   EXPECT_FALSE(TerminalOutputPending());

@@ -27,6 +27,7 @@
 #include "platform/host/terminal.h"
 #include "platform/pc/pc.h"
 #include "platform/platform.h"
+#include "tests/support/test_helpers.h"
 
 namespace {
 
@@ -250,11 +251,6 @@ TEST(EndOfInputAndSignals, EndTheRunAtWaits) {
     if (!way.InputEnded) close(input[1]);
   }
   close(frames);
-}
-
-bool SameMode(const struct termios& a, const struct termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 struct Restore {

@@ -13,6 +13,7 @@
 #include "platform/host/terminal.h"
 #include "platform/pc/pc.h"
 #include "tests/support/terminal_model.h"
+#include "tests/support/test_helpers.h"
 
 const std::string SyncOn = "\x1b[?2026h";
 const std::string SyncOff = "\x1b[?2026l";
@@ -42,7 +43,7 @@ inline std::string Frame(const TerminalFacts& facts, bool resized = false) {
 inline std::string Stop(const TerminalFacts& facts) { return AsString(PresenterStopBytes(facts, false)); }
 
 inline void SetCell(int column, int row, uint8_t code, uint8_t attribute) {
-  int index = ((row - 1) * 80 + column - 1) * 2;
+  int index = CellOffset(column, row);
   PcScreenMemory[index] = code;
   PcScreenMemory[index + 1] = attribute;
 }

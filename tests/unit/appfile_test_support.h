@@ -16,6 +16,7 @@
 
 #include "appfile/runtime_error.h"
 #include "tests/support/scripted_platform.h"
+#include "tests/support/test_helpers.h"
 
 inline std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -48,20 +49,10 @@ class InTemporaryDirectory : public ::testing::Test {
   void SetUp() override {
     ResetMachine();
     FileErrorCode = 0;
-    previous_ = std::filesystem::current_path();
-    char pattern[] = "/tmp/zorvapp-appfile-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-    std::filesystem::current_path(directory_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(directory_);
   }
 
  private:
-  std::filesystem::path previous_;
-  std::filesystem::path directory_;
+  TemporaryDirectory here_;
 };
 
 #endif

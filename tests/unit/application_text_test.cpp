@@ -10,6 +10,7 @@
 #include "appfile/text_file.h"
 #include "tests/support/applicants.h"
 #include "tests/unit/appfile_test_support.h"
+#include "tests/support/test_helpers.h"
 
 namespace {
 
@@ -29,7 +30,6 @@ std::string WrittenText() {
   return ReadBytes("TEXT.TXT");
 }
 
-std::string AsString(const Text& text) { return std::string(reinterpret_cast<const char*>(text.Chars), text.Length); }
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -46,7 +46,7 @@ TEST(TwoDigits, PadsOnlyASingleDigit) {
     uint16_t N;
     const char* Expected;
   } cases[] = {{0, "00"}, {5, "05"}, {9, "09"}, {10, "10"}, {59, "59"}, {100, "100"}, {1996, "1996"}, {65535, "65535"}};
-  for (const Case& c : cases) EXPECT_EQ(AsString(TwoDigits(c.N)), c.Expected) << c.N;
+  for (const Case& c : cases) EXPECT_EQ(TextString(TwoDigits(c.N)), c.Expected) << c.N;
 }
 
 class ApplicationText : public InTemporaryDirectory {};

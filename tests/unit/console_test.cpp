@@ -7,11 +7,12 @@
 #include "console/palette.h"
 #include "platform/pc/pc.h"
 #include "tests/support/scripted_platform.h"
+#include "tests/support/test_helpers.h"
 
 namespace {
 
 void SetCell(int column, int row, uint8_t code, uint8_t attribute) {
-  int offset = ((row - 1) * 80 + column - 1) * 2;
+  int offset = CellOffset(column, row);
   PcScreenMemory[offset] = code;
   PcScreenMemory[offset + 1] = attribute;
 }

@@ -11,6 +11,7 @@
 #include "platform/pc/pc.h"
 #include "run/form_definition.h"
 #include "tests/support/scripted_platform.h"
+#include "tests/support/test_helpers.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ void PrepareField(uint8_t limit, const Text& set) {
   StartConsole();
   BuildPrintableSet();
   for (int column = FieldColumn; column <= FieldColumn + limit; ++column) {
-    int offset = ((FieldRow - 1) * 80 + column - 1) * 2;
+    int offset = CellOffset(column, FieldRow);
     PcScreenMemory[offset] = Dot;
     PcScreenMemory[offset + 1] = DotAttribute;
   }

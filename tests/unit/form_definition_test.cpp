@@ -6,10 +6,10 @@
 #include <string>
 
 #include "run/form_definition.h"
+#include "tests/support/test_helpers.h"
 
 namespace {
 
-std::string Str(const Text& text) { return std::string(reinterpret_cast<const char*>(text.Chars), text.Length); }
 
 TEST(FormDefinition, PrintableSetIsTheCodes32To255InOrder) {
   BuildPrintableSet();
@@ -21,9 +21,9 @@ TEST(FormDefinition, PrintableSetIsTheCodes32To255InOrder) {
 }
 
 TEST(FormDefinition, SmallSets) {
-  EXPECT_EQ(Str(DigitSet), "0123456789");
-  EXPECT_EQ(Str(YesNoSet), "YyNn");
-  EXPECT_EQ(Str(FileNameSet),
+  EXPECT_EQ(TextString(DigitSet), "0123456789");
+  EXPECT_EQ(TextString(YesNoSet), "YyNn");
+  EXPECT_EQ(TextString(FileNameSet),
             "ABCDEFGHIJKLMNOPQRSTUVWXYZ\x8F\x8E\x99"
             "abcdefghijklmnopqrstuvwxyz\x86\x84\x94"
             "_-1234567890");

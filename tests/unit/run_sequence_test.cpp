@@ -18,6 +18,7 @@
 #include "run/form_definition.h"
 #include "run/run_sequence.h"
 #include "tests/support/scripted_platform.h"
+#include "tests/support/test_helpers.h"
 
 namespace {
 
@@ -59,37 +60,27 @@ std::vector<int> Keys(const Interview& v) {
   return keys;
 }
 
-std::string Str(const Text& text) { return std::string(reinterpret_cast<const char*>(text.Chars), text.Length); }
 
 uint8_t ImageChar(const uint8_t* image, int column, int row) {
-  return image[ScreenImageHeaderSize + ((row - 1) * 80 + column - 1) * 2];
+  return image[ScreenImageHeaderSize + CellOffset(column, row)];
 }
 uint8_t ImageAttribute(const uint8_t* image, int column, int row) {
-  return image[ScreenImageHeaderSize + ((row - 1) * 80 + column - 1) * 2 + 1];
+  return image[ScreenImageHeaderSize + CellOffset(column, row) + 1];
 }
 
 class Run : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zorvapp-run-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    Directory = pattern;
-    Previous = std::filesystem::current_path();
-    std::filesystem::current_path(Directory);
     ResetMachine();
     ApplicationForm = ApplicationFormRecord();
     TextClear(EditBuffer);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(Previous);
-    std::filesystem::remove_all(Directory);
   }
   int RunWith(const std::vector<int>& keys) {
     for (int key : keys) TypeKey(key);
     return RunUntilExit(RunApplication);
   }
-  std::filesystem::path Directory;
-  std::filesystem::path Previous;
+  TemporaryDirectory Here;
+  const std::filesystem::path& Directory = Here.Path();
 };
 
 TEST_F(Run, WholeInterviewLandsInTheForm) {
@@ -97,28 +88,28 @@ TEST_F(Run, WholeInterviewLandsInTheForm) {
   ASSERT_EQ(RunWith(Keys(v)), 0);
   EXPECT_TRUE(Machine.Keys.empty());
   const ApplicationFormRecord& f = ApplicationForm;
-  EXPECT_EQ(Str(f.Handle), "Zed");
-  EXPECT_EQ(Str(f.ApplyAs), "Coder");
-  EXPECT_EQ(Str(f.RealName), "Ann Bee");
-  EXPECT_EQ(Str(f.Age), "42");
-  EXPECT_EQ(Str(f.Affiliations), "none");
-  EXPECT_EQ(Str(f.Voice), "4612345");
-  EXPECT_EQ(Str(f.Email), "a@b.c");
-  EXPECT_EQ(Str(f.YearsBbsing), "5");
-  EXPECT_EQ(Str(f.ComputerType), "486DX");
-  EXPECT_EQ(Str(f.ModemSpeed), "14400");
-  EXPECT_EQ(Str(f.Sysop), "N");
-  EXPECT_EQ(Str(f.BoardName), "");
-  EXPECT_EQ(Str(f.BoardAff), "");
-  EXPECT_EQ(Str(f.BoardPhone), "");
-  EXPECT_EQ(Str(f.Board1), "Alpha");
-  EXPECT_EQ(Str(f.Number1), "111");
-  EXPECT_EQ(Str(f.Board2), "Beta");
-  EXPECT_EQ(Str(f.Number2), "222");
-  EXPECT_EQ(Str(f.Reasons[0]), "I code");
-  EXPECT_EQ(Str(f.Reasons[1]), "I draw");
-  for (int i = 2; i < 6; ++i) EXPECT_EQ(Str(f.Reasons[i]), "") << i;
-  EXPECT_EQ(Str(EditBuffer), "Zed");
+  EXPECT_EQ(TextString(f.Handle), "Zed");
+  EXPECT_EQ(TextString(f.ApplyAs), "Coder");
+  EXPECT_EQ(TextString(f.RealName), "Ann Bee");
+  EXPECT_EQ(TextString(f.Age), "42");
+  EXPECT_EQ(TextString(f.Affiliations), "none");
+  EXPECT_EQ(TextString(f.Voice), "4612345");
+  EXPECT_EQ(TextString(f.Email), "a@b.c");
+  EXPECT_EQ(TextString(f.YearsBbsing), "5");
+  EXPECT_EQ(TextString(f.ComputerType), "486DX");
+  EXPECT_EQ(TextString(f.ModemSpeed), "14400");
+  EXPECT_EQ(TextString(f.Sysop), "N");
+  EXPECT_EQ(TextString(f.BoardName), "");
+  EXPECT_EQ(TextString(f.BoardAff), "");
+  EXPECT_EQ(TextString(f.BoardPhone), "");
+  EXPECT_EQ(TextString(f.Board1), "Alpha");
+  EXPECT_EQ(TextString(f.Number1), "111");
+  EXPECT_EQ(TextString(f.Board2), "Beta");
+  EXPECT_EQ(TextString(f.Number2), "222");
+  EXPECT_EQ(TextString(f.Reasons[0]), "I code");
+  EXPECT_EQ(TextString(f.Reasons[1]), "I draw");
+  for (int i = 2; i < 6; ++i) EXPECT_EQ(TextString(f.Reasons[i]), "") << i;
+  EXPECT_EQ(TextString(EditBuffer), "Zed");
   EXPECT_FALSE(PcCursorHidden());
 }
 
@@ -135,11 +126,11 @@ TEST_F(Run, SysopAnswerDecidesTheBoardFields) {
     v.Sysop = c.Typed;
     ASSERT_EQ(RunWith(Keys(v)), 0) << c.Typed;
     EXPECT_TRUE(Machine.Keys.empty()) << c.Typed;
-    EXPECT_EQ(Str(ApplicationForm.Sysop), c.Stored);
-    EXPECT_EQ(Str(ApplicationForm.BoardName), c.Asked ? "Moon" : "") << c.Typed;
-    EXPECT_EQ(Str(ApplicationForm.BoardAff), c.Asked ? "Free" : "") << c.Typed;
-    EXPECT_EQ(Str(ApplicationForm.BoardPhone), c.Asked ? "469999" : "") << c.Typed;
-    EXPECT_EQ(Str(ApplicationForm.Board1), "Alpha") << c.Typed;
+    EXPECT_EQ(TextString(ApplicationForm.Sysop), c.Stored);
+    EXPECT_EQ(TextString(ApplicationForm.BoardName), c.Asked ? "Moon" : "") << c.Typed;
+    EXPECT_EQ(TextString(ApplicationForm.BoardAff), c.Asked ? "Free" : "") << c.Typed;
+    EXPECT_EQ(TextString(ApplicationForm.BoardPhone), c.Asked ? "469999" : "") << c.Typed;
+    EXPECT_EQ(TextString(ApplicationForm.Board1), "Alpha") << c.Typed;
   }
 }
 
@@ -199,13 +190,13 @@ TEST_F(Run, EmptyAnswersAreAskedAgain) {
     v.Before = c.Before;
     ASSERT_EQ(RunWith(Keys(v)), 0) << c.Name;
     EXPECT_TRUE(Machine.Keys.empty()) << c.Name;
-    EXPECT_EQ(Str(ApplicationForm.Handle), "Zed") << c.Name;
-    EXPECT_EQ(Str(ApplicationForm.Age), "42") << c.Name;
-    EXPECT_EQ(Str(ApplicationForm.Sysop), "Y") << c.Name;
-    EXPECT_EQ(Str(ApplicationForm.BoardPhone), "469999") << c.Name;
-    EXPECT_EQ(Str(ApplicationForm.Number2), "222") << c.Name;
-    EXPECT_EQ(Str(ApplicationForm.Reasons[1]), "I draw") << c.Name;
-    EXPECT_EQ(Str(EditBuffer), "Zed") << c.Name;
+    EXPECT_EQ(TextString(ApplicationForm.Handle), "Zed") << c.Name;
+    EXPECT_EQ(TextString(ApplicationForm.Age), "42") << c.Name;
+    EXPECT_EQ(TextString(ApplicationForm.Sysop), "Y") << c.Name;
+    EXPECT_EQ(TextString(ApplicationForm.BoardPhone), "469999") << c.Name;
+    EXPECT_EQ(TextString(ApplicationForm.Number2), "222") << c.Name;
+    EXPECT_EQ(TextString(ApplicationForm.Reasons[1]), "I draw") << c.Name;
+    EXPECT_EQ(TextString(EditBuffer), "Zed") << c.Name;
   }
 }
 
@@ -223,8 +214,8 @@ TEST_F(Run, SixReasonsOnRows17To22AndNoSeventhRead) {
   std::vector<int> keys = Keys(v);
   ASSERT_EQ(RunWith(keys), 0);
   EXPECT_TRUE(Machine.Keys.empty());
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(Str(ApplicationForm.Reasons[i]), v.Reasons[i]) << i;
-  EXPECT_EQ(Str(EditBuffer), "Zed");
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(TextString(ApplicationForm.Reasons[i]), v.Reasons[i]) << i;
+  EXPECT_EQ(TextString(EditBuffer), "Zed");
 
   // Once more, stopped on the sixth row before its Enter.
   ResetMachine();
@@ -271,9 +262,9 @@ TEST_F(Run, AnEmptyReasonEndsTheList) {
     keys.insert(keys.end(), stem.begin(), stem.end());
     ASSERT_EQ(RunWith(keys), 0) << c.Name;
     EXPECT_TRUE(Machine.Keys.empty()) << c.Name;
-    EXPECT_EQ(Str(ApplicationForm.Reasons[0]), "") << c.Name;
-    EXPECT_EQ(Str(ApplicationForm.Reasons[3]), "old") << c.Name << ": rows after the end are not touched";
-    EXPECT_EQ(Str(EditBuffer), "Zed") << c.Name;
+    EXPECT_EQ(TextString(ApplicationForm.Reasons[0]), "") << c.Name;
+    EXPECT_EQ(TextString(ApplicationForm.Reasons[3]), "old") << c.Name << ": rows after the end are not touched";
+    EXPECT_EQ(TextString(EditBuffer), "Zed") << c.Name;
   }
 }
 
@@ -296,7 +287,7 @@ TEST_F(Run, StemKeepsItsCaseAndIsAskedUntilNotEmpty) {
   keys.insert(keys.end() - static_cast<long>(v.Stem.size() + 1), {Enter, '.', Enter});
   ASSERT_EQ(RunWith(keys), 0);
   EXPECT_TRUE(Machine.Keys.empty());
-  EXPECT_EQ(Str(EditBuffer), "MiXed_9");
+  EXPECT_EQ(TextString(EditBuffer), "MiXed_9");
 }
 
 TEST_F(Run, BreakEndsTheRunWith255AndNoFile) {

@@ -11,6 +11,7 @@
 #include "platform/pc/pc.h"
 #include "run/upload_notice.h"
 #include "tests/support/scripted_platform.h"
+#include "tests/support/test_helpers.h"
 
 namespace {
 
@@ -45,7 +46,6 @@ const uint8_t LogoBlankAttribute = 0x08;
 
 int HexDigit(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 
-std::string Shown(const Text& text) { return std::string(reinterpret_cast<const char*>(text.Chars), text.Length); }
 
 // The notice phase's screen: the logo, cursor at the top left, palette black.
 void ShowLogoWithName(const char* stem) {
@@ -80,7 +80,7 @@ TEST_P(UploadNotice, FirstLineCentredOnTheCapitalisedName) {
     EXPECT_EQ(ScreenChar(column, NoticeRow), static_cast<uint8_t>(line[at]));
     EXPECT_EQ(ScreenAttribute(column, NoticeRow), white ? 15 : 7);
   }
-  EXPECT_EQ(Shown(ApplicationFileName), c.Shown);
+  EXPECT_EQ(TextString(ApplicationFileName), c.Shown);
 }
 
 TEST_P(UploadNotice, AdvertOnRowTwentyTwoAndCursorBelowInBlue) {
