@@ -115,19 +115,6 @@ TEST_F(Waits, TheBreakIsPendingOnceCtrlCIsTyped) {
   EXPECT_EQ(PlatformTakeKey(), 0);
 }
 
-// What the terminal was sent, as far as it has come.
-std::string TakeShown(int master) {
-  std::string shown;
-  char buffer[65536];
-  struct pollfd in = {master, POLLIN, 0};
-  while (poll(&in, 1, 0) > 0) {
-    ssize_t got = read(master, buffer, sizeof buffer);
-    if (got <= 0) break;
-    shown.append(buffer, static_cast<size_t>(got));
-  }
-  return shown;
-}
-
 // A resize that comes while a key is awaited is drawn then, not at the
 // next key: the window grows from too small to 80x25 during the wait.
 TEST(Resize, IsPresentedDuringAKeyWait) {
@@ -147,7 +134,7 @@ TEST(Resize, IsPresentedDuringAKeyWait) {
   PresenterSettle();
   PresenterShowFrame();
   TerminalDrain();
-  std::string before = TakeShown(master);
+  std::string before = ReadWaiting(master);
   EXPECT_EQ(before.find('Q'), std::string::npos);
 
   pthread_t waiter = pthread_self();
@@ -164,7 +151,7 @@ TEST(Resize, IsPresentedDuringAKeyWait) {
   std::string during;
   PlatformWaitForKey();
   window.join();
-  during = TakeShown(master);
+  during = ReadWaiting(master);
   EXPECT_NE(during.find('Q'), std::string::npos);
   EXPECT_EQ(PlatformTakeKey(), 'k');
   LeaveTerminal();
@@ -306,7 +293,7 @@ TEST(WaysOut, GiveTheTerminalBackAsFound) {
         },
         way.Ends, "")
         << way.Name;
-    EXPECT_NE(TakeShown(master).find("\x1b[?25h"), std::string::npos) << way.Name << ": cursor";
+    EXPECT_NE(ReadWaiting(master).find("\x1b[?25h"), std::string::npos) << way.Name << ": cursor";
     struct termios after;
     ASSERT_EQ(tcgetattr(slave, &after), 0);
     EXPECT_TRUE(SameMode(found, after)) << way.Name;
