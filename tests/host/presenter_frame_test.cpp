@@ -114,24 +114,28 @@ TEST(PresenterFrame, OnlyFramesThatCouldTearAreBracketed) {
   }
 }
 
-// Too small: one plain notice, with wrap on so that it can be read on a
-// narrow terminal, nothing else until the size changes; then everything is
-// drawn again.
+// Too small: one plain notice, with wrap on so that it can be read whole on
+// a narrow terminal, nothing else until the size changes; then everything
+// is drawn again, wrap off.
 TEST(PresenterFrame, SmallTerminalGetsANoticeUntilResized) {
   TerminalFacts facts = Facts();
   Settle(facts, {});
   WriteText(1, 1, "FORM", 0x0F);
-  TerminalModel model = ModelOf(facts);
-  model.Apply(Frame(facts));
-  TerminalFacts small = Facts(70, 20);
-  EXPECT_EQ(Frame(small, true),
-            SyncOn + "\x1b[?7h\x1b[0m\x1b[2J\x1b[Hzorvapp needs a terminal of at least 80x24; this one is 70x20." +
-                SyncOff);
+  Frame(facts);
+  const std::string notice = "zorvapp needs a terminal of at least 80x24; this one is 60x20.";
+  TerminalFacts small = Facts(60, 20);
+  TerminalModel model = ModelOf(small);
+  model.AutoWrap = false;
+  model.Apply(Frame(small, true));
+  EXPECT_EQ(model.Errors, "");
+  EXPECT_TRUE(model.AutoWrap);
+  EXPECT_EQ(model.Text(1, 1, 60) + model.Text(2, 1, 2), notice);
   EXPECT_EQ(Frame(small), "");
   TerminalFacts narrow = Facts(79, 40);
-  EXPECT_EQ(Frame(narrow, true),
-            SyncOn + "\x1b[0m\x1b[2J\x1b[Hzorvapp needs a terminal of at least 80x24; this one is 79x40." +
-                SyncOff);
+  TerminalModel other = ModelOf(narrow);
+  other.Apply(Frame(narrow, true));
+  EXPECT_EQ(other.Text(1, 1, 55), "zorvapp needs a terminal of at least 80x24; this one is");
+  EXPECT_EQ(other.Text(1, 56, 62), " 79x40.");
   TerminalFacts enough = Facts(80, 24);
   TerminalModel again = ModelOf(enough);
   again.Apply(Frame(enough, true));
