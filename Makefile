@@ -3,10 +3,11 @@
 # make run    builds and starts the program in the current directory
 # make test   installs what the tests need, builds, and runs every test
 # make bench  builds and runs the benchmarks
+# make fuzz   runs the fuzz targets for five minutes each (needs clang)
 BUILD ?= build
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build dos run test deps bench clean
+.PHONY: all build dos run test deps bench fuzz clean
 
 all: build
 
@@ -32,6 +33,9 @@ test: deps
 
 bench: build
 	@cmake --build $(BUILD) --target bench
+
+fuzz:
+	@tests/fuzz/run-fuzz $(BUILD) 300
 
 clean:
 	rm -rf $(BUILD)

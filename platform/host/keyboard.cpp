@@ -306,6 +306,10 @@ void OscByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
   }
 }
 
+bool OscIsReply(const KeyboardDecoder& d) {
+  return d.Sequence.size() > 2 && d.Sequence[2] >= '0' && d.Sequence[2] <= '9';
+}
+
 // ESC \ ends the string; an ESC that something else follows ended it
 // alone. After a reply (its body begins with a number) the next byte is
 // the next input, typed or the next sequence's ESC; after a string that
@@ -316,7 +320,7 @@ void OscEscapeByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
     FinishOsc(d, output);
     return;
   }
-  bool reply = d.Sequence.size() > 2 && d.Sequence[2] >= '0' && d.Sequence[2] <= '9';
+  bool reply = OscIsReply(d);
   FinishOsc(d, output);
   if (reply) {
     GroundByte(d, b, output);
@@ -324,6 +328,13 @@ void OscEscapeByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
     BeginEscape(d);
     EscapeByte(d, b, output);
   }
+}
+
+// A reply whose ESC came last in a read was taken as ended by that ESC;
+// a "\\" that comes next was the rest of its ST.
+void ReplyEscapeByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
+  BackToGround(d);
+  if (b != '\\') GroundByte(d, b, output);
 }
 
 // A control string's content is never needed: it is counted through to its
@@ -369,6 +380,7 @@ void DecodeByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
     case KeyboardState::Ss3: Ss3Byte(d, b, output); break;
     case KeyboardState::Osc: OscByte(d, b, output); break;
     case KeyboardState::OscEscape: OscEscapeByte(d, b, output); break;
+    case KeyboardState::ReplyEscape: ReplyEscapeByte(d, b, output); break;
     case KeyboardState::ControlString: ControlStringByte(d, b, output); break;
     case KeyboardState::ControlStringEscape: ControlStringEscapeByte(d, b, output); break;
     case KeyboardState::Mouse: MouseByte(d, b); break;
@@ -421,6 +433,12 @@ void KeyboardStart(KeyboardDecoder& decoder, bool utf8) {
   decoder.Utf8 = utf8;
 }
 
+// A reply that a lone ESC ends (rxvt-unicode's) must not wait for more
+// input that may never come: at the end of what arrived it is taken.
 void KeyboardFeed(KeyboardDecoder& decoder, const uint8_t* bytes, size_t length, KeyboardOutput& output) {
   for (size_t i = 0; i < length; ++i) TelnetByte(decoder, bytes[i], output);
+  if (decoder.State == KeyboardState::OscEscape && OscIsReply(decoder)) {
+    FinishOsc(decoder, output);
+    decoder.State = KeyboardState::ReplyEscape;
+  }
 }

@@ -24,7 +24,7 @@ struct KeyboardOutput {
 };
 
 enum class KeyboardState : uint8_t {
-  Ground, Escape, EscapeIntermediate, Csi, CsiLinux, Ss3, Osc, OscEscape,
+  Ground, Escape, EscapeIntermediate, Csi, CsiLinux, Ss3, Osc, OscEscape, ReplyEscape,
   ControlString, ControlStringEscape, Mouse
 };
 

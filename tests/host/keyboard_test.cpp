@@ -177,6 +177,8 @@ const std::vector<Case> Cases = {
     {"replies ended by a lone ESC, as rxvt-unicode sends them", true,
      {"\x1b]4;1;rgb:aaaa/0000/0000\x1b\x1b]4;2;rgb:0000/aaaa/0000\x1b\x1b[?1;2c" "x"}, "x",
      {"\x1b]4;1;rgb:aaaa/0000/0000\x1b\\", "\x1b]4;2;rgb:0000/aaaa/0000\x1b\\", "\x1b[?1;2c"}, false},
+    {"a reply whose lone ESC comes last is taken at once", true, {"\x1b]4;3;rgb:aa/55/00\x1b"}, "",
+     {"\x1b]4;3;rgb:aa/55/00\x1b\\"}, false},
     {"a key typed right after a reply ended by a lone ESC", true,
      {"\x1b]4;1;rgb:caca/0000/0000\x1b", "Z"}, "Z", {"\x1b]4;1;rgb:caca/0000/0000\x1b\\"}, false},
     {"a reply ended by a lone ESC, split before the next", true,
