@@ -1,8 +1,8 @@
 """The terminal's palette after a run equals the palette before it, on every
 way out (a complete run, a run-time error, a Ctrl-Break in a field and one
 during a fade) and for each way of showing the fades: a terminal that
-answers the OSC 4 query, the Linux console, a 24-bit colour terminal and a
-plain 16-colour one. The harness plays the terminal; the palette it ends
+answers the OSC 4 query, the Linux console, a 24-bit colour terminal, a
+plain 16-colour one and a CTerm BBS client. The harness plays the terminal; the palette it ends
 with is worked out from the OSC 4 sets and OSC 104 resets, or the Linux
 console's ESC ] P sets and ESC ] R reset, in the program's output.
 """
@@ -29,10 +29,11 @@ MEANS = {
     "linux": (dict(term="linux"), "linux"),
     "truecolor": (dict(env={"COLORTERM": "truecolor"}), "vt100"),
     "plain": (dict(), "vt100"),
+    "cterm": (dict(terminal="cterm", lang="C"), "cterm"),
 }
 
 # The means that show the fades through the terminal's palette.
-PALETTE_MEANS = ("osc4", "linux")
+PALETTE_MEANS = ("osc4", "linux", "cterm")
 
 
 def answer(app, fields):
@@ -108,6 +109,9 @@ class PaletteAfterTheRun(unittest.TestCase):
 
     def test_plain_terminal(self):
         self.check("plain")
+
+    def test_cterm_bbs_client(self):
+        self.check("cterm")
 
 
 class TrackerSelfCheck(unittest.TestCase):
