@@ -7,6 +7,7 @@ the terminal shows or is left in.
 
 import fcntl
 import os
+import resource
 import signal
 import struct
 import subprocess
@@ -257,6 +258,24 @@ class Flood(DoorSteps, unittest.TestCase):
         app.send("x" * 5000)
         app.close_input()
         self.assertEqual(app.wait_exit(), 129)
+
+
+class FileSizeLimit(unittest.TestCase):
+    """A sysop's file-size limit (ulimit -f) smaller than an application."""
+
+    def test_the_write_fails_and_the_stop_reports_it(self):
+        workdir = tempfile.mkdtemp(prefix="zorvapp-limit-")
+        self.addCleanup(subprocess.run, ["rm", "-rf", workdir])
+
+        def limit_files():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (100, 100))
+
+        keys = (interview_keys("limited") + "Zed\r").encode()
+        result = subprocess.run([binary_path()], input=keys, capture_output=True, cwd=workdir, timeout=RUN_TIMEOUT,
+                                preexec_fn=limit_files, env=dict(os.environ, LANG="C.UTF-8", TERM="xterm-256color"))
+        self.assertEqual(result.returncode, 27)  # EFBIG
+        self.assertIn(b"Runtime error 027 at 0001:0040.\r\n", result.stdout)
+        self.assertEqual(os.listdir(workdir), ["TEMP.$$$"])
 
 
 class StandardStreams(unittest.TestCase):
