@@ -7,8 +7,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <langinfo.h>
-#include <locale.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <string.h>
@@ -47,10 +45,22 @@ bool EnvironmentSays(const char* name, const char* value) {
   return found != nullptr && strcasecmp(found, value) == 0;
 }
 
+// The locale's charset by its name, as the environment gives it (LC_ALL,
+// then LC_CTYPE, then LANG, the first that is set): loading the locale
+// itself would map a large table that nothing here uses.
 bool LocaleIsUtf8() {
-  setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+  const char* name = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    name = getenv(variable);
+    if (name != nullptr && *name != 0) break;
+  }
+  if (name == nullptr) return false;
+  const char* codeset = strchr(name, '.');
+  if (codeset == nullptr) return false;
+  ++codeset;
+  size_t length = strcspn(codeset, "@");
+  return (length == 5 && strncasecmp(codeset, "UTF-8", 5) == 0) ||
+         (length == 4 && strncasecmp(codeset, "utf8", 4) == 0);
 }
 
 void LearnSize() {

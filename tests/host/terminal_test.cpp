@@ -123,6 +123,38 @@ TEST(Facts, ComeFromTheEnvironment) {
   unsetenv("LC_ALL");
 }
 
+// The charset by the locale's name: LC_ALL, then LC_CTYPE, then LANG, the
+// first that is set and not empty.
+TEST(TerminalFacts, TheCharsetComesFromTheFirstLocaleVariableSet) {
+  struct Case {
+    const char* All;
+    const char* Ctype;
+    const char* Lang;
+    bool Utf8;
+  } cases[] = {
+      {"", "", "sv_SE.UTF-8", true},        {"", "C", "sv_SE.UTF-8", false},
+      {"C.UTF-8", "C", "C", true},           {"", "", "sv_SE.utf8@euro", true},
+      {"", "", "sv_SE.ISO-8859-1", false},   {"", "", "sv_SE", false},
+      {"", "", "", false},                   {"", "en_US.UTF-8x", "", false},
+  };
+  const char* lang = getenv("LANG");
+  std::string foundLang = lang ? lang : "";
+  Pipe stream;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.All) + "|" + c.Ctype + "|" + c.Lang);
+    setenv("LC_ALL", c.All, 1);
+    setenv("LC_CTYPE", c.Ctype, 1);
+    setenv("LANG", c.Lang, 1);
+    EnterTerminalOn(stream.Read, stream.Write);
+    EXPECT_EQ(Terminal.Utf8, c.Utf8);
+    LeaveTerminal();
+  }
+  unsetenv("LC_ALL");
+  unsetenv("LC_CTYPE");
+  if (lang) setenv("LANG", foundLang.c_str(), 1);
+  else unsetenv("LANG");
+}
+
 TEST(Facts, SizeFromTheWindowOr80x25) {
   Pipe stream;
   EnterTerminalOn(stream.Read, stream.Write);
