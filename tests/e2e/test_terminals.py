@@ -4,12 +4,13 @@ of BBS clients, a plain VT100). Wherever the terminal can show a fade, the
 form fades in through many levels; where it cannot, it appears whole. No
 terminal's screen ever scrolls, and every way out leaves its colours as
 they were, auto-wrap on and the cursor shown. A Ctrl-C in a fade stops the
-run at once.
+run at once; one after the file name lets the file be made first and stops
+over the closing logo.
 """
 import unittest
 
 from harness import Zorvapp
-from places import FIELD_PLACES
+from places import FIELD_PLACES, FILE_NAME_PLACE, NOT_SYSOP_PLACES, REASON_PLACES
 
 RUN_TIMEOUT = 30
 HANDLE = FIELD_PLACES[0]
@@ -89,6 +90,29 @@ class TerminalCases(unittest.TestCase):
                 self.assertEqual(app.cursor(), (1, HANDLE[1] + 1))
                 self.assertGreaterEqual(brightness(app.cell(*TITLE).fg_rgb), 0xF0, "the form left dark")
                 self.check_left_as_found(app)
+
+    def test_ctrl_c_after_the_file_name_comes_after_the_file(self):
+        answers = list(zip(NOT_SYSOP_PLACES + REASON_PLACES[:1] + [FILE_NAME_PLACE],
+                           ["Zed", "Coder", "Ann Bee", "42", "none", "4612345", "a@b.c", "5", "486DX",
+                            "14400", "n", "Alpha", "111", "Beta", "222", "", "Zed"]))
+        for model, options in (("xterm", dict()), ("cterm", dict(lang="C"))):
+            with self.subTest(terminal=model):
+                app = self.start(model, options)
+                for place, text in answers:
+                    app.wait_for(lambda: app.cursor() == place and not app.cursor_hidden(), RUN_TIMEOUT,
+                                 "the cursor shown at %s" % (place,))
+                    app.send(text + "\r")
+                # The stem is in once the cursor goes for the fade-out.
+                app.wait_for(app.cursor_hidden, RUN_TIMEOUT, "the cursor hidden after the stem")
+                app.send("\x03")
+                self.assertEqual(app.wait_exit(RUN_TIMEOUT), 255)
+                # The notice's first line is centred on "Zed.app" in row 21.
+                self.assertEqual(app.text(26, 21, 2), "^C")
+                self.assertEqual(app.files(), ["Zed.app"])
+                self.assertEqual(app.scrolls(), 0, "the screen scrolled")
+                self.assertTrue(app.wraps(), "auto-wrap left off")
+                self.assertFalse(app.cursor_hidden())
+                self.assertEqual(app.colours_now(), app.palette)
 
 
 if __name__ == "__main__":
