@@ -86,6 +86,27 @@ TEST(PresenterFrame, TheLastCellNeverScrolls) {
   }
 }
 
+// The largest frame there is, every cell of 80x25 in 24-bit colour with
+// colours that change from cell to cell, fits the append buffer whole.
+TEST(PresenterFrame, TheLargestFrameFitsWhole) {
+  TerminalFacts facts = Facts();
+  facts.TrueColour = true;
+  Settle(facts, {"\x1b[?62c"});
+  for (int colour = 0; colour < 16; ++colour) {
+    TextColour(colour)[0] = TextColour(colour)[1] = TextColour(colour)[2] = static_cast<uint8_t>(63 - colour);
+  }
+  for (int cell = 0; cell < 2000; ++cell) {
+    SetCell(1 + cell % 80, 1 + cell / 80, 0xDB, static_cast<uint8_t>(((cell % 8) << 4) | ((cell + 3) % 16)));
+  }
+  std::string frame = Frame(facts);
+  EXPECT_LT(frame.size(), PresenterFrameCapacity);
+  EXPECT_EQ(frame.substr(frame.size() - SyncOff.size()), SyncOff);
+  TerminalModel model = ModelOf(facts);
+  model.Apply(frame);
+  EXPECT_EQ(model.Errors, "");
+  EXPECT_EQ(model.At(80, 25).Glyph, 0x2588u);
+}
+
 // Only a frame that could tear is bracketed: more than one run of cells,
 // a palette change or a clear. One run, or the cursor alone, is not.
 TEST(PresenterFrame, OnlyFramesThatCouldTearAreBracketed) {
