@@ -1,8 +1,8 @@
 """The drawing rules of the three screens, written once.
 
 tools/compile-screen-image checks every cell of the art against them and
-fails the build at the first broken rule's line and column; the end-to-end
-tests take the form's field places from FORM_FIELDS.
+fails the build with the line and column of each cell that breaks one; the
+end-to-end tests take the form's field places from FORM_FIELDS.
 
 A screen is a list of rows, each 80 (glyph, colour) cells: the glyph a
 Unicode character of code page 437, the colour a foreground 0-15 on black.

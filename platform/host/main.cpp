@@ -10,11 +10,13 @@
 #include "platform/pc/pc.h"
 #include "run/run_sequence.h"
 
+namespace {
+
 // A standard stream that was closed is /dev/null, before anything else is
 // opened: otherwise the program's own descriptors would take its number and
 // it would read its own wake pipe or its output as keys. A closed standard
 // input then reads as ended input, a hang-up.
-static void OpenClosedStandardStreams() {
+void OpenClosedStandardStreams() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1) continue;
     int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
@@ -24,6 +26,8 @@ static void OpenClosedStandardStreams() {
     }
   }
 }
+
+}  // namespace
 
 int main() {
   OpenClosedStandardStreams();

@@ -7,7 +7,8 @@
 // when the terminal turns out to ignore palette changes. Writes through
 // terminal.h. Its pieces: presenter_replies (the terminal's answers),
 // presenter_palette (the means and the colours), presenter_cells (the
-// shadow and the cursor), presenter_frame (one frame, and the stop).
+// shadow and the cursor), presenter_frame (one frame, and the stop),
+// presenter_bytes (the append buffer they build it in).
 #ifndef ZORVAPP_PLATFORM_HOST_PRESENTER_H
 #define ZORVAPP_PLATFORM_HOST_PRESENTER_H
 

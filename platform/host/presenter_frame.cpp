@@ -8,6 +8,7 @@
 //   OSC 4 ; i ; ? ST (16 of them), CSI c   at start: the terminal's colours,
 //                                          and DA1, whose answer ends the wait
 //   CSI 0 m, CSI 2 J                       a clear, after a start or resize
+//   CSI 0 m                                the stop: attributes reset
 //   CSI H and text                         the notice on a terminal too small
 //   CSI ? 2026 h / l                       a frame that changes more than one
 //                                          run of cells, or colours, or

@@ -12,6 +12,9 @@
 //   OSC 104 ST                    the end on CTerm: its whole palette reset
 //   ESC ] P i rrggbb              the Linux console's colour set
 //   ESC ] R                       the end on the Linux console: its reset
+//   CSI ? 2026 l, CSI 0 m,        the crash restore, before the colours'
+//   CSI ? 25 h, CSI ? 7 h         and after: a frame cut short ended, then
+//                                 attributes, cursor and auto-wrap back
 #ifndef ZORVAPP_PLATFORM_HOST_PRESENTER_PALETTE_H
 #define ZORVAPP_PLATFORM_HOST_PRESENTER_PALETTE_H
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/host/signals.h"
+#include "platform/platform.h"
 
 TerminalFacts Terminal;
 
@@ -64,8 +65,8 @@ bool LocaleIsUtf8() {
 }
 
 void LearnSize() {
-  Terminal.Columns = 80;
-  Terminal.Rows = 25;
+  Terminal.Columns = ScreenColumns;
+  Terminal.Rows = ScreenRows;
   struct winsize size = {};
   if (Terminal.OutputIsTerminal && ioctl(OutputFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
       size.ws_row > 0) {

@@ -47,7 +47,8 @@ void TerminalResume();
 // flags back as found.
 void TerminalEmergencyRestore();
 
-// Set by SIGWINCH; the presenter reads and clears it with the new size.
+// True once after a SIGWINCH or SIGCONT (signals.h), with the size learned
+// anew: the presenter then draws the whole screen again.
 bool TerminalTakeResize();
 
 #endif
