@@ -15,16 +15,9 @@
 
 #include "cp437/cp437.h"
 #include "platform/host/keyboard.h"
+#include "tests/fuzz/fuzz_script.h"
 
 namespace {
-
-struct Script {
-  const uint8_t* Data;
-  size_t Size;
-  size_t At = 0;
-  uint8_t Next() { return At < Size ? Data[At++] : 0; }
-  bool Done() const { return At >= Size; }
-};
 
 struct Expected {
   std::string Bytes;

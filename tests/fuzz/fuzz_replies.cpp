@@ -16,16 +16,9 @@
 #include "platform/host/presenter.h"
 #include "platform/host/presenter_frame.h"
 #include "platform/pc/pc.h"
+#include "tests/fuzz/fuzz_script.h"
 
 namespace {
-
-struct Script {
-  const uint8_t* Data;
-  size_t Size;
-  size_t At = 0;
-  uint8_t Next() { return At < Size ? Data[At++] : 0; }
-  bool Done() const { return At >= Size; }
-};
 
 const char HexDigits[] = "0123456789abcdefABCDEF";
 
