@@ -304,7 +304,12 @@ def main():
         print(f"{binary} is not built")
         return 2
     failures = sum(run_kind(binary, kind) for kind in terminal_player.KINDS)
-    failures += run_dos(os.path.abspath(sys.argv[1]))
+    build = os.path.abspath(sys.argv[1])
+    if os.path.exists(os.path.join(build, "dos", "ZORVAPP.COM")):
+        failures += run_dos(build)
+    else:
+        # The build makes it only where the compiler makes 16-bit x86 code.
+        print("\nZORVAPP.COM is not built here: no DOS figures")
     print(f"\n{'all targets met' if failures == 0 else f'{failures} target(s) missed'}")
     return 1 if failures else 0
 
