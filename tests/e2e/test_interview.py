@@ -77,7 +77,7 @@ class InterviewSteps:
         app.wait_for_text(HANDLE[0], HANDLE[1], "Ze")
         app.send("\x03")
         self.assertEqual(app.wait_exit(), 255)
-        self.assertEqual(app.text(15, 5, 2), "^C")
+        self.assertEqual(app.text(HANDLE[0] + 2, HANDLE[1], 2), "^C")
         self.assertEqual(app.files(), [])
 
     def assert_white(self, app, place, length):
@@ -125,7 +125,7 @@ class Interview(InterviewSteps, unittest.TestCase):
         app.send("x\x7f\r")
         app.send("Z")
         app.wait_for_text(HANDLE[0], HANDLE[1], "Z")
-        self.assertEqual(app.cursor(), (14, 5))
+        self.assertEqual(app.cursor(), (HANDLE[0] + 1, HANDLE[1]))
 
     def test_age_takes_digits_only_and_a_full_field_only_beeps(self):
         app = self.start()
@@ -151,7 +151,7 @@ class Interview(InterviewSteps, unittest.TestCase):
         arrows = "\x1b[D\x1b[C\x1b[A\x1b[B\x1bOD\x1b[1;5D\x1b[H\x1b[F\x1b[3~\x1bOP"
         app.send(arrows + "x")
         app.wait_for_text(HANDLE[0], HANDLE[1], "x")
-        self.assertEqual(app.cursor(), (14, 5))
+        self.assertEqual(app.cursor(), (HANDLE[0] + 1, HANDLE[1]))
         app.send("\r")
         self.answer(app, APPLY_AS, "c", REAL_NAME)
         self.answer(app, REAL_NAME, "r", AGE)
@@ -180,7 +180,7 @@ class Interview(InterviewSteps, unittest.TestCase):
         self.at_field(app, FILE_NAME)
         app.send("a.b c*\x1b[DZ")
         app.wait_for_text(FILE_NAME[0], FILE_NAME[1], "abcZ")
-        self.assertEqual(app.cursor(), (65, 2))
+        self.assertEqual(app.cursor(), (FILE_NAME[0] + 4, FILE_NAME[1]))
         self.assert_white(app, FILE_NAME, 4)
 
     def test_ae_typed_as_utf8_is_stored_as_146(self):
