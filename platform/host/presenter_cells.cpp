@@ -75,9 +75,9 @@ void AppendSeparator(PresenterBytes& out, bool& first) {
 }
 
 void AppendColourParameter(PresenterBytes& out, bool& first, uint32_t colour, bool foreground,
-                           bool trueColour) {
+                           const CellColouring& colouring) {
   AppendSeparator(out, first);
-  if (trueColour) {
+  if (colouring.TrueColour) {
     PresenterAppend(out, foreground ? "38;2;" : "48;2;");
     PresenterAppendNumber(out, (colour >> 16) & 0xFF);
     PresenterAppendChar(out, ';');
@@ -86,6 +86,10 @@ void AppendColourParameter(PresenterBytes& out, bool& first, uint32_t colour, bo
     PresenterAppendNumber(out, colour & 0xFF);
   } else if (!foreground) {
     PresenterAppendNumber(out, 40 + colour);
+  } else if (colour >= 8 && colouring.BrightAsBold) {
+    if (!Shadow.SgrBright) PresenterAppend(out, "1;");
+    PresenterAppendNumber(out, 30 + colour - 8);
+    Shadow.SgrBright = true;
   } else if (colour >= 8) {
     PresenterAppendNumber(out, 90 + colour - 8);
     Shadow.SgrBright = true;
@@ -96,18 +100,18 @@ void AppendColourParameter(PresenterBytes& out, bool& first, uint32_t colour, bo
   }
 }
 
-void SetColours(PresenterBytes& out, const ShownCell& wanted, bool trueColour) {
+void SetColours(PresenterBytes& out, const ShownCell& wanted, const CellColouring& colouring) {
   bool foreground = wanted.Foreground != AnyColour && wanted.Foreground != Shadow.SgrForeground;
   bool background = wanted.Background != Shadow.SgrBackground;
   if (!foreground && !background) return;
   PresenterAppend(out, "\x1b[");
   bool first = true;
   if (foreground) {
-    AppendColourParameter(out, first, wanted.Foreground, true, trueColour);
+    AppendColourParameter(out, first, wanted.Foreground, true, colouring);
     Shadow.SgrForeground = wanted.Foreground;
   }
   if (background) {
-    AppendColourParameter(out, first, wanted.Background, false, trueColour);
+    AppendColourParameter(out, first, wanted.Background, false, colouring);
     Shadow.SgrBackground = wanted.Background;
   }
   PresenterAppendChar(out, 'm');
@@ -142,7 +146,7 @@ int DrawCells(PresenterBytes& out, int rows, const CellColouring& colouring) {
       if (Matches(Shadow.Cells[index], wanted)) continue;
       if (index != runEnd || column == 0) ++runs;
       MoveTo(out, column, row);
-      SetColours(out, wanted, colouring.TrueColour);
+      SetColours(out, wanted, colouring);
       AppendGlyph(out, wanted.Code, colouring.Utf8);
       Shadow.Cells[index] = ShownCell{wanted.Code, Shadow.SgrForeground, Shadow.SgrBackground};
       runEnd = index + 1;

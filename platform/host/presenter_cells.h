@@ -10,7 +10,8 @@
 //   CSI ... m                       colours that changed: 30-37/90-97 and
 //                                   40-47 (22 turns off the bold that 90-97
 //                                   means on the Linux console), or 38;2 and
-//                                   48;2 in 24-bit colour
+//                                   48;2 in 24-bit colour; on CTerm, which
+//                                   ignores 90, bright is 1 with 30-37
 //   CSI ? 25 l / h                  the cursor hidden / shown, as bit 5 says
 //   CSI ? 7 l / h                   auto-wrap off while running, so that the
 //                                   last cell never scrolls; on at the end
@@ -58,6 +59,7 @@ struct CellColouring {
   bool TrueColour;  // 24-bit from the DAC, else SGR indices
   bool Hidden;      // the screen is held back: every cell blank on black
   bool Utf8;        // glyphs in UTF-8, else the code page 437 byte itself
+  bool BrightAsBold;  // colours 8-15 as SGR 1 with 30-37 (CTerm has no 90)
 };
 
 // Every cell's colours forgotten, its glyph kept: the next frame redraws all.

@@ -99,7 +99,8 @@ void AppendFrame(PresenterBytes& out, const TerminalFacts& facts, bool resized) 
     whole = true;
   }
   bool darkened = PaletteAppendDarkening(out);
-  CellColouring colouring = {Palette.Means == MeansTrueColour, PaletteHidesScreen(), facts.Utf8};
+  CellColouring colouring = {Palette.Means == MeansTrueColour, PaletteHidesScreen(), facts.Utf8,
+                             Replies.Cterm};
   int runs = DrawCells(out, rows, colouring);
   bool brightened = PaletteAppendBrightening(out);
   PaletteAppendCheck(out, Replies);

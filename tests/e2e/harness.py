@@ -58,12 +58,21 @@ ANSI_NAMES = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "whit
 
 class PlayedScreen(pyte.Screen):
     """A pyte screen that counts its scrolls and, for a terminal that wraps
-    at once, moves to the next line as soon as the last column is written."""
+    at once, moves to the next line as soon as the last column is written;
+    for one that ignores SGR 90, leaves the colour as it was."""
 
-    def __init__(self, columns, lines, wraps_at_once=False):
+    def __init__(self, columns, lines, wraps_at_once=False, ignores_sgr_90=False):
         super().__init__(columns, lines)
         self.wraps_at_once = wraps_at_once
+        self.ignores_sgr_90 = ignores_sgr_90
         self.scrolls = 0
+
+    def select_graphic_rendition(self, *attrs, **kwargs):
+        if self.ignores_sgr_90:
+            attrs = without_sgr_90(attrs)
+            if not attrs:
+                return
+        super().select_graphic_rendition(*attrs, **kwargs)
 
     def index(self):
         bottom = self.margins.bottom if self.margins else self.lines - 1
@@ -80,6 +89,22 @@ class PlayedScreen(pyte.Screen):
             if self.cursor.x >= self.columns and pyte.modes.DECAWM in self.mode:
                 self.carriage_return()
                 self.linefeed()
+
+
+def without_sgr_90(attrs):
+    """SGR parameters but a 90 of their own; the parameters of a 38 or 48
+    colour (5 and an index, or 2 and three components) stay as they are."""
+    kept = []
+    at = 0
+    while at < len(attrs):
+        attr = attrs[at]
+        width = 1
+        if attr in (38, 48) and at + 1 < len(attrs):
+            width = {5: 3, 2: 5}.get(attrs[at + 1], 1)
+        if attr != 90 or width > 1:
+            kept.extend(attrs[at:at + width])
+        at += width
+    return kept
 
 
 def colour_rgb(name, bold=False, foreground=True, palette=XTERM_16):
@@ -156,7 +181,7 @@ class Zorvapp:
             charset = "utf-8" if lang is None or "UTF-8" in lang.upper() or "UTF8" in lang.upper() else "cp437"
         self.charset = charset
         self.environment = self._environment(lang, term, dict(self.model.env, **(env or {})))
-        self.screen = PlayedScreen(columns, rows, self.model.wraps_at_once)
+        self.screen = PlayedScreen(columns, rows, self.model.wraps_at_once, self.model.ignores_sgr_90)
         self.stream = pyte.Stream(self.screen)
         self.decoder = codecs.getincrementaldecoder(charset)("replace")
         self.chunks = []  # (monotonic time, bytes)

@@ -16,6 +16,8 @@ RUN_TIMEOUT = 30
 HANDLE = FIELD_PLACES[0]
 # The title's first "Æ", light cyan: watched through the form's fade-in.
 TITLE = (21, 2)
+# The handle's second placeholder dot, dark grey (colour 8).
+HANDLE_DOT = (HANDLE[0] + 1, HANDLE[1])
 # A fade of 64 steps shows many levels; a screen held back shows two.
 LEVELS_OF_A_FADE = 16
 
@@ -28,6 +30,11 @@ TERMINALS = [
     ("cterm", dict(lang="C"), True),
     ("vt100", dict(), False),
 ]
+
+
+def near(rgb, wanted):
+    """Equal but for the six bits a component that a fade goes through."""
+    return rgb is not None and all(abs(a - b) <= 4 for a, b in zip(rgb, wanted))
 
 
 def brightness(rgb):
@@ -65,6 +72,8 @@ class TerminalCases(unittest.TestCase):
                 else:
                     self.assertLessEqual(len(levels), 2, sorted(levels))
                 self.assertEqual(app.text(10, 5, 3), ": [")
+                self.assertTrue(near(app.cell(*HANDLE_DOT).fg_rgb, app.palette[8]),
+                                "the dots in %s, not dark grey" % (app.cell(*HANDLE_DOT).fg_rgb,))
                 self.assertEqual(app.scrolls(), 0, "the screen scrolled")
                 self.assertFalse(app.wraps(), "auto-wrap on while running")
                 app.send("Zed")

@@ -58,11 +58,14 @@ class TerminalModel:
         column is written, not at the next character.
     lone_escape_replies: an answer to an ESC \ ended query ends with ESC
         alone, as rxvt-unicode's does.
+    ignores_sgr_90: SGR 90 (dark grey) does nothing, as in CTerm, which
+        takes a bright foreground as SGR 1 with 30-37, or as 91-97.
     env: what it puts in the environment.
     """
 
     def __init__(self, da1=DA1_VT100, palette=XTERM_16, answers_palette=False, takes_palette=True,
-                 linux_console=False, wraps_at_once=False, lone_escape_replies=False, env=None):
+                 linux_console=False, wraps_at_once=False, lone_escape_replies=False,
+                 ignores_sgr_90=False, env=None):
         self.da1 = da1
         self.palette = list(palette)
         self.answers_palette = answers_palette
@@ -70,6 +73,7 @@ class TerminalModel:
         self.linux_console = linux_console
         self.wraps_at_once = wraps_at_once
         self.lone_escape_replies = lone_escape_replies
+        self.ignores_sgr_90 = ignores_sgr_90
         self.env = env or {}
 
 
@@ -81,7 +85,7 @@ TERMINALS = {
     "konsole-no-colorterm": TerminalModel(da1=b"\x1b[?62;c", answers_palette=True,
                                           takes_palette=False),
     "urxvt": TerminalModel(da1=b"\x1b[?1;2c", answers_palette=True, lone_escape_replies=True),
-    "cterm": TerminalModel(da1=DA1_CTERM, palette=PC_16, wraps_at_once=True),
+    "cterm": TerminalModel(da1=DA1_CTERM, palette=PC_16, wraps_at_once=True, ignores_sgr_90=True),
     "linux": TerminalModel(da1=b"\x1b[?6c", palette=PC_16, takes_palette=False, linux_console=True),
 }
 
