@@ -45,9 +45,15 @@ void TerminalModel::Sgr(const std::vector<int>& p) {
     int v = p[i];
     if (v == 0) {
       Foreground = Background = DefaultColour;
+      Bold = false;
+    } else if (v == 1) {
+      Bold = true;
+      if (Foreground >= 0 && Foreground < 8) Foreground += 8;
     } else if (v == 22) {
+      if (Bold && Foreground >= 8 && Foreground < 16) Foreground -= 8;
+      Bold = false;
     } else if (v >= 30 && v <= 37) {
-      Foreground = v - 30;
+      Foreground = v - 30 + (Bold ? 8 : 0);
     } else if (v >= 90 && v <= 97) {
       Foreground = v - 90 + 8;
     } else if (v >= 40 && v <= 47) {

@@ -33,6 +33,7 @@ struct TerminalModel {
   bool WrapPending = false;
   bool AutoWrap = true;
   int Foreground = DefaultColour, Background = DefaultColour;
+  bool Bold = false;  // SGR 1: 30-37 show as the bright 8-15, as on a PC
   bool CursorVisible = true;
   bool DefaultColourUsed = false;
   int Scrolls = 0;
