@@ -52,6 +52,10 @@ uint16_t InputDeviceInfo;
 bool KeyWaiting;
 uint8_t WaitingKey;
 bool LastByteWasCarriageReturn;
+// DOS's direct console input gives a key with no character as 0 and then
+// its scan code; Ctrl-2's scan code is 3, which is not a Ctrl-C.
+bool ScanCodeNext;
+bool WaitingKeyIsScanCode;
 
 uint16_t ScreenSegment() {
   uint8_t mode = FarReadByte(BiosDataSegment, BiosVideoModeOffset) & 0x7F;
@@ -82,6 +86,8 @@ void PollConsole() {
   }
   KeyWaiting = true;
   WaitingKey = static_cast<uint8_t>(r.Ax);
+  WaitingKeyIsScanCode = ScanCodeNext;
+  ScanCodeNext = !WaitingKeyIsScanCode && WaitingKey == 0;
 }
 
 // The keys have run out, as when a caller hangs up: the display is given
@@ -110,7 +116,7 @@ void ReadStream() {
 
 // A Ctrl-C that comes as a byte is the break, not a key.
 void TakeBreakByte() {
-  if (KeyWaiting && WaitingKey == ControlC) {
+  if (KeyWaiting && WaitingKey == ControlC && !WaitingKeyIsScanCode) {
     KeyWaiting = false;
     DosBreakFlag = 1;
   }

@@ -51,8 +51,10 @@ def refused_by_directory(drive):
 
 
 # At the keyboard: "Zo", the Left arrow (no character, scan code 4Bh),
-# "r", then Ctrl-C (character 3, scan code 2Eh).
-TYPED_THEN_CONTROL_C = [(ord("Z"), 0x2C), (ord("o"), 0x18), (0, 0x4B), (ord("r"), 0x13), (3, 0x2E)]
+# Ctrl-2 (no character, scan code 3, the code of Ctrl-C), "r", then Ctrl-C
+# (character 3, scan code 2Eh).
+TYPED_THEN_CONTROL_C = [(ord("Z"), 0x2C), (ord("o"), 0x18), (0, 0x4B), (0, 0x03), (ord("r"), 0x13),
+                        (3, 0x2E)]
 TYPED_ZO = TYPED_THEN_CONTROL_C[:2]
 # The opening fades take 1.8 s: a Ctrl-Break after 10 ticks (0.55 s) comes
 # in the first fade-out, one after 120 ticks (6.6 s) in the handle field,
