@@ -96,6 +96,7 @@ bool ActOnSignals() {
 // and a line end where the cursor stands. After the stem the file phase
 // completes first, and the core stops at the notice's first write.
 [[noreturn]] void StopOnBreakAtWait() {
+  TerminalBeginLeaving();
   PresenterPutBackPaletteAndCursor();
   PresenterStop();
   TerminalWrite("^C\r\n");
@@ -245,6 +246,7 @@ void PlatformWriteStandardOutput(const char* bytes, uint16_t length) {
 }
 
 void PlatformExit(uint8_t code) {
+  TerminalBeginLeaving();
   PresenterStop();
   TerminalDrain();
   LeaveTerminal();

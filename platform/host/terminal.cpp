@@ -40,6 +40,10 @@ std::string Pending;
 size_t PendingSent = 0;
 bool OutputBroken = false;  // the stream refused for good: output is dropped
 bool OutputStalled = false;  // a drain gave up: later drains do not wait
+// The ending signals counted when the way out began, or -1 before it: the
+// way out drains more than once, and a signal that cut one drain short
+// must not let the next one wait again.
+int LeavingSignals = -1;
 
 bool EnvironmentSays(const char* name, const char* value) {
   const char* found = getenv(name);
@@ -151,6 +155,7 @@ void EnterTerminalOn(int input, int output) {
   RawMode = false;
   OutputBroken = false;
   OutputStalled = false;
+  LeavingSignals = -1;
   ForgetPending();
   EnterRawMode();
   FoundOutputFlags = fcntl(OutputFd, F_GETFL);
@@ -217,9 +222,10 @@ void TerminalFlush() { SendSome(); }
 
 // Waits while the stream keeps taking bytes, and gives up for good after a
 // second in which it took none, or at once when an ending signal comes
-// meanwhile (a second one, at exit): what is left is dropped.
+// meanwhile, or on the way out has come since it began (a second one, at
+// exit): what is left is dropped.
 void TerminalDrain() {
-  int signals = EndingSignalCount();
+  int signals = LeavingSignals >= 0 ? LeavingSignals : EndingSignalCount();
   while (!SendSome()) {
     if (OutputStalled || EndingSignalCount() != signals) break;
     struct pollfd fds[2] = {{OutputFd, POLLOUT, 0}, {SignalWakeDescriptor(), POLLIN, 0}};
@@ -228,6 +234,10 @@ void TerminalDrain() {
     if (fds[1].revents != 0) ClearSignalWake();
   }
   if (!Pending.empty()) ForgetPending();
+}
+
+void TerminalBeginLeaving() {
+  if (LeavingSignals < 0) LeavingSignals = EndingSignalCount();
 }
 
 bool TerminalTakeResize() {

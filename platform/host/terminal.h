@@ -41,6 +41,10 @@ void TerminalFlush();
 // stream (a second without progress) or an ending signal ends the wait and
 // what is left is dropped.
 void TerminalDrain();
+// The way out has begun: from now on every drain ends at once once an
+// ending signal has come since this call, not only one that comes during
+// that drain.
+void TerminalBeginLeaving();
 // After SIGCONT: raw mode and the non-blocking output again.
 void TerminalResume();
 // For a crash-signal handler, async-signal-safe: the mode and descriptor

@@ -7,6 +7,7 @@ the terminal shows or is left in.
 
 import fcntl
 import os
+import platform
 import resource
 import signal
 import struct
@@ -20,6 +21,11 @@ from harness import Zorvapp, binary_path
 from test_interview import FILE_NAME, HANDLE, InterviewSteps, answer_after_label
 
 RUN_TIMEOUT = 60
+DRAIN_PATIENCE = 1.0  # seconds a stalled link is given at exit
+POLL_CALL = "7"  # on x86-64, as /proc/PID/syscall names it
+RUN_WAIT_DESCRIPTORS = 3
+EXIT_DRAIN_DESCRIPTORS = 2
+NO_DEADLINE = 0xFFFFFFFF  # poll's -1
 F_SETPIPE_SZ = 1031
 # A whole interview up to the file name, as one paste: a non-sysop.
 ANSWERS = "Zed\rCoder\rAnn Bee\r42\rnone\r4612345\ra@b.c\r5\r486DX\r14400\rn\rAlpha\r111\rBeta\r222\r"
@@ -206,18 +212,7 @@ class StalledLink(DoorSteps, unittest.TestCase):
     """The caller's side stops reading: a small pipe that no one empties."""
 
     def start_stalled(self, keys=b""):
-        workdir = tempfile.mkdtemp(prefix="zorvapp-stalled-")
-        self.addCleanup(subprocess.run, ["rm", "-rf", workdir])
-        read_end, write_end = os.pipe()
-        fcntl.fcntl(write_end, F_SETPIPE_SZ, 4096)
-        process = subprocess.Popen([binary_path()], stdin=subprocess.PIPE, stdout=write_end,
-                                   stderr=subprocess.DEVNULL, cwd=workdir,
-                                   env=dict(os.environ, LANG="C.UTF-8", TERM="xterm-256color"))
-        os.close(write_end)
-        self.addCleanup(os.close, read_end)
-        self.addCleanup(lambda: process.poll() is None and process.kill())
-        process.stdin.write(keys)
-        process.stdin.flush()
+        process, workdir, read_end = self.spawn_stalled(keys)
         # Before the form nothing big is drawn; the form's first frame is
         # larger than the pipe, so the pipe fills when it is tried.
         deadline = time.monotonic() + 10
@@ -226,15 +221,63 @@ class StalledLink(DoorSteps, unittest.TestCase):
         self.assertTrue(pipe_full(read_end), "the program never filled the stalled pipe")
         return process, workdir
 
+    def spawn_stalled(self, keys=b"", colorterm=""):
+        workdir = tempfile.mkdtemp(prefix="zorvapp-stalled-")
+        self.addCleanup(subprocess.run, ["rm", "-rf", workdir])
+        read_end, write_end = os.pipe()
+        fcntl.fcntl(write_end, F_SETPIPE_SZ, 4096)
+        process = subprocess.Popen([binary_path()], stdin=subprocess.PIPE, stdout=write_end,
+                                   stderr=subprocess.DEVNULL, cwd=workdir,
+                                   env=dict(os.environ, LANG="C.UTF-8", TERM="xterm-256color",
+                                            COLORTERM=colorterm))
+        os.close(write_end)
+        self.addCleanup(os.close, read_end)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        process.stdin.write(keys)
+        process.stdin.flush()
+        return process, workdir, read_end
+
     def test_sigterm_ends_the_run(self):
         process, _ = self.start_stalled()
         process.send_signal(signal.SIGTERM)
         self.assertEqual(process.wait(10), 143)
 
+    def test_a_second_signal_ends_the_wait_at_exit(self):
+        if platform.machine() != "x86_64":
+            self.skipTest("reads the x86-64 poll call's arguments")
+        # In 24-bit colour the way out redraws every cell, far more than the
+        # full pipe takes, so the wait at exit has bytes to wait for.
+        process, _, _ = self.spawn_stalled(colorterm="truecolor")
+        wait_until(lambda: polls(process.pid, RUN_WAIT_DESCRIPTORS, NO_DEADLINE), "the form's key wait")
+        process.send_signal(signal.SIGTERM)
+        wait_until(lambda: polls(process.pid, EXIT_DRAIN_DESCRIPTORS), "the wait at exit")
+        process.send_signal(signal.SIGTERM)
+        # Well within the second that a stalled link is given at exit.
+        self.assertEqual(process.wait(DRAIN_PATIENCE / 2), 143)
+
     def test_a_whole_interview_finishes(self):
         process, workdir = self.start_stalled((interview_keys("stalled") + "Zed\r").encode())
         self.assertEqual(process.wait(RUN_TIMEOUT), 0)
         self.assertEqual(os.listdir(workdir), ["Zed.app"])
+
+
+def polls(pid, descriptors, timeout=None):
+    """Blocked in poll on that many descriptors (and with that time limit):
+    the run's waits poll the signal wake, the input and the output; the
+    drain at exit only the output and the wake."""
+    with open("/proc/%d/syscall" % pid) as f:
+        fields = f.read().split()
+    if len(fields) < 4 or fields[0] != POLL_CALL or int(fields[2], 16) != descriptors:
+        return False
+    return timeout is None or int(fields[3], 16) == timeout
+
+
+def wait_until(condition, what, timeout=10):
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(0.01)
 
 
 def pipe_full(read_end):
