@@ -46,6 +46,8 @@ bool EndedWithNothingQueued = false;
 bool AnswersComplete = false;
 // Between StartTone and StopTone: the pause is the beep's length.
 bool ToneSounding = false;
+// An ending signal has come and the input that was there is queued.
+bool InputBeforeTheSignalTaken = false;
 
 enum class WaitFor { Key, Deadline, Replies };
 
@@ -80,13 +82,32 @@ bool StopsActedOn() {
   return !AnswersComplete || HostWorkFileDeleted();
 }
 
+// Input that has already come, taken in without waiting.
+void ReadArrivedInput() {
+  struct pollfd in = {TerminalInputDescriptor(), POLLIN, 0};
+  if (!InputEnded && poll(&in, 1, 0) > 0) ReadInput();
+}
+
+// Keys that came before an ending signal are still the caller's: a key wait
+// takes them first, so the stem's Enter in a door's last packet is not lost
+// to the signal that its hang-up sends. Input is read once for this, so
+// typing after the signal cannot hold it off.
+bool KeysBeforeTheSignal(WaitFor what) {
+  if (what != WaitFor::Key) return false;
+  if (!InputBeforeTheSignalTaken) ReadArrivedInput();
+  InputBeforeTheSignalTaken = true;
+  return !Keys.empty();
+}
+
 // The signals that end the run end it here, at a wait. True when a signal
 // has come since the last call. After a stop from outside the terminal is
 // raw again; the presenter draws the whole screen anew for it.
-bool ActOnSignals() {
+bool ActOnSignals(WaitFor what) {
   bool woken = ClearSignalWake();
   if (TakeContinueSignal()) TerminalResume();
-  if (EndingSignal() != 0 && StopsActedOn()) PlatformExit(static_cast<uint8_t>(128 + EndingSignal()));
+  if (EndingSignal() != 0 && StopsActedOn() && !KeysBeforeTheSignal(what)) {
+    PlatformExit(static_cast<uint8_t>(128 + EndingSignal()));
+  }
   if (InterruptSignalled()) BreakTyped = true;
   return woken;
 }
@@ -147,7 +168,7 @@ void PollOnce(WaitFor what, uint64_t deadline) {
 void Wait(WaitFor what, uint64_t deadline) {
   if (what != WaitFor::Replies) PresenterShowFrame();
   for (;;) {
-    bool woken = ActOnSignals();
+    bool woken = ActOnSignals(what);
     if (WaitOver(what, deadline)) return;
     // The signal may have been a resize: the presenter redraws for it.
     if (woken && what != WaitFor::Replies) PresenterShowFrame();
@@ -172,6 +193,7 @@ void StartInput() {
   EndedWithNothingQueued = false;
   AnswersComplete = false;
   ToneSounding = false;
+  InputBeforeTheSignalTaken = false;
 }
 
 void AwaitPresenterReplies() {

@@ -125,6 +125,19 @@ class NothingLost(DoorSteps, unittest.TestCase):
         self.assert_complete_file(app, "Zed.app")
         self.assertEqual(app.tty_mode(), app.mode_before)
 
+    def test_sigterm_with_the_stems_enter_in_the_last_packet(self):
+        # A door's peer that hangs up signals the run as its last bytes
+        # arrive. Held stopped, the run meets the Enter and the signal in
+        # the same wake.
+        app = self.start(pipe=True)
+        self.to_file_name(app)
+        os.kill(app.program.pid, signal.SIGSTOP)
+        app.send("Zed\r")
+        os.kill(app.program.pid, signal.SIGTERM)
+        os.kill(app.program.pid, signal.SIGCONT)
+        self.assertEqual(app.wait_exit(RUN_TIMEOUT), 143)
+        self.assert_complete_file(app, "Zed.app")
+
     def test_a_stop_reports_although_a_signal_is_pending(self):
         # The application file's name is a directory: the stop comes while
         # SIGTERM waits, and its report must still come out.
