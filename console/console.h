@@ -10,8 +10,9 @@
 #include "console/text.h"
 
 // Readies the console: keeps the 80-column text modes 2, 3 and 7, switches
-// the 40-column modes 0 and 1 to 2 and 3 and any other mode to 3, and takes the current attribute from the cell under the
-// cursor with the blink bit cleared.
+// the 40-column modes 0 and 1 to 2 and 3 and any other mode to 3, and takes
+// the current attribute from the cell under the cursor with the blink bit
+// cleared.
 void StartConsole();
 
 void ClearScreen();

@@ -220,10 +220,10 @@ bool TerminalOutputPending() { return !Pending.empty(); }
 
 void TerminalFlush() { SendSome(); }
 
-// Waits while the stream keeps taking bytes, and gives up for good after a
-// second in which it took none, or at once when an ending signal comes
-// meanwhile, or on the way out has come since it began (a second one, at
-// exit): what is left is dropped.
+// Waits while the stream keeps taking bytes. It gives up, dropping what is
+// left, after a second in which the stream took nothing (and then for good),
+// or at once when an ending signal comes during the drain or, on the way
+// out, has come since the way out began.
 void TerminalDrain() {
   int signals = LeavingSignals >= 0 ? LeavingSignals : EndingSignalCount();
   while (!SendSome()) {

@@ -11,20 +11,18 @@ hands to DOS. A session that does not end in time is killed.
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 
-FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from application_files import fixed_clock, read_bytes  # noqa: E402
+
 SESSION_TIMEOUT = 120
 SCREEN_BYTES = 4000
 TICKS_PER_SECOND = 1193182 / 65536
 OWN_FILES = {"ZORVAPP.COM", "SCRDUMP.COM", "KEYS.TXT", "TYPED.BIN", "RUN.BAT", "OUT.TXT",
              "CODE.TXT", "BEFORE.BIN", "AFTER.BIN"}
-
-
-def read_bytes(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def keys(answers):
@@ -182,8 +180,7 @@ def host_run(build, key_bytes, clock):
     the same clock: (files it left, name to bytes; wall seconds)."""
     directory = tempfile.mkdtemp(prefix="zorvapp-host-")
     try:
-        env = dict(os.environ, LD_PRELOAD=FAKETIME_LIBRARY, FAKETIME="@" + clock, TZ="UTC",
-                   FAKETIME_DONT_FAKE_MONOTONIC="1", LANG="C", LC_ALL="C", TERM="dumb")
+        env = dict(os.environ, **fixed_clock(clock), LANG="C", LC_ALL="C", TERM="dumb")
         started = time.monotonic()
         subprocess.run([os.path.join(build, "zorvapp")], input=key_bytes, cwd=directory,
                        env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,

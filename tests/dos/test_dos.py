@@ -12,23 +12,14 @@ import shutil
 import sys
 import unittest
 
-from dosbox import Session, host_run, keys, read_bytes
+from dosbox import Session, host_run, keys
+from application_files import golden, scrambled
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
-GOLDEN = os.path.join(SOURCE, "tests", "golden")
 ART = os.path.join(SOURCE, "images", "art")
 BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(SOURCE, "build"))
 PARALLEL_SESSIONS = 3
-
-
-def golden(name):
-    return read_bytes(os.path.join(GOLDEN, name))
-
-
-def scrambled(data):
-    """The application file's scramble, from its rule: 0xA7 minus the byte."""
-    return bytes((0xA7 - b) & 0xFF for b in data)
 
 
 NOT_SYSOP = [

@@ -9,37 +9,13 @@ import tempfile
 import unittest
 
 from harness import Zorvapp
+from application_files import fixed_clock, golden, read_bytes, scrambled
 from places import FIELD_PLACES, FILE_NAME_PLACE, NOT_SYSOP_PLACES, REASON_PLACES
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "faults"))
 import small_disk  # noqa: E402
 
-GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden")
-FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 INTERVIEW_TIMEOUT = 60
-
-
-def golden(name):
-    return read_bytes(os.path.join(GOLDEN, name))
-
-
-def read_bytes(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def scrambled(data):
-    """The application file's scramble, from its rule: 0xA7 minus the byte."""
-    return bytes((0xA7 - b) & 0xFF for b in data)
-
-
-def fixed_clock(moment):
-    """Starts the program's clock at moment (local time in UTC); it runs on
-    from there, so a run of under a minute keeps the stamp's minute."""
-    if not os.path.exists(FAKETIME_LIBRARY):
-        raise unittest.SkipTest("libfaketime is not installed (tools/install-test-deps)")
-    return {"LD_PRELOAD": FAKETIME_LIBRARY, "FAKETIME": "@" + moment, "TZ": "UTC",
-            "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
 
 
 # The fields in asking order: where the cursor waits, and what is typed (as

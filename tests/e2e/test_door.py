@@ -18,6 +18,7 @@ import time
 import unittest
 
 from harness import Zorvapp, binary_path
+from application_files import read_bytes, scrambled
 from test_interview import FILE_NAME, HANDLE, InterviewSteps, answer_after_label
 
 RUN_TIMEOUT = 60
@@ -35,15 +36,6 @@ def interview_keys(reason):
     return ANSWERS + reason + "\r\r"
 
 
-def plain(scrambled):
-    return bytes((0xA7 - b) & 0xFF for b in scrambled)
-
-
-def read_bytes(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
 class DoorSteps(InterviewSteps):
 
     def to_file_name(self, app, reason="I code"):
@@ -56,7 +48,7 @@ class DoorSteps(InterviewSteps):
 
     def assert_complete_file(self, app, name, reason=b"I code"):
         self.assertEqual(app.files(), [name])
-        text = plain(read_bytes(os.path.join(app.workdir, name)))
+        text = scrambled(read_bytes(os.path.join(app.workdir, name)))
         self.assertTrue(text.endswith(b"\r\n"), text)
         self.assertIn(b"\r\n" + reason + b"\r\n", text)
         self.assertEqual(answer_after_label(read_bytes(os.path.join(app.workdir, name)), b"       HANDLE : "),
@@ -179,9 +171,9 @@ class SideBySide(DoorSteps, unittest.TestCase):
         for app in apps:
             self.assertEqual(app.wait_exit(RUN_TIMEOUT), 0, app.output_bytes()[-200:])
         self.assertEqual(sorted(os.listdir(directory)), ["One.app", "Two.app"])
-        self.assertIn(b"\r\nfirst line\r\n", plain(read_bytes(os.path.join(directory, "One.app"))))
-        self.assertIn(b"\r\nsecond line\r\n", plain(read_bytes(os.path.join(directory, "Two.app"))))
-        self.assertNotIn(b"second", plain(read_bytes(os.path.join(directory, "One.app"))))
+        self.assertIn(b"\r\nfirst line\r\n", scrambled(read_bytes(os.path.join(directory, "One.app"))))
+        self.assertIn(b"\r\nsecond line\r\n", scrambled(read_bytes(os.path.join(directory, "Two.app"))))
+        self.assertNotIn(b"second", scrambled(read_bytes(os.path.join(directory, "One.app"))))
 
 
 class Signals(DoorSteps, unittest.TestCase):

@@ -23,23 +23,11 @@ import unittest
 from small_disk import IS_ROOT, NEEDS_ROOT, fill_leaving, names
 import small_disk
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from application_files import golden, read_bytes, scrambled  # noqa: E402
+
 BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
 DRIVER = os.path.join(BUILD, "file_phase_driver")
-GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden")
-
-
-def golden(name):
-    with open(os.path.join(GOLDEN, name), "rb") as f:
-        return f.read()
-
-
-def scrambled(data):
-    return bytes((0xA7 - b) & 0xFF for b in data)
-
-
-def content(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def run_driver(directory, applicant, stem, as_user=None):
@@ -69,7 +57,7 @@ class Mounted(unittest.TestCase):
         with tempfile.TemporaryDirectory() as roomy:
             output, code = run_driver(roomy, applicant, "FULL")
             self.assertEqual((output, code), (b"", 0))
-            return scrambled(content(os.path.join(roomy, "FULL.app")))
+            return scrambled(read_bytes(os.path.join(roomy, "FULL.app")))
 
     def assertStopped(self, output, code, report, expected_code):
         self.assertEqual(output, report)
@@ -86,7 +74,7 @@ class FullDisk(Mounted):
         output, code = run_driver(self.directory, "not-sysop", "Zorro")
         self.assertStopped(output, code, b"Runtime error 101 at 0001:0040.\r\n", 101)
         self.assertEqual(names(self.directory), {"TEMP.$$$"})
-        self.assertEqual(content(os.path.join(self.directory, "TEMP.$$$")), b"")
+        self.assertEqual(read_bytes(os.path.join(self.directory, "TEMP.$$$")), b"")
 
     def test_fills_while_application_file_written(self):
         # One page: the work file takes it, the application file gets none.
@@ -95,8 +83,8 @@ class FullDisk(Mounted):
         output, code = run_driver(self.directory, "not-sysop", "Zorro")
         self.assertStopped(output, code, b"Runtime error 101 at 0002:0060.\r\n", 101)
         self.assertEqual(names(self.directory), {"TEMP.$$$", "Zorro.app"})
-        self.assertEqual(content(os.path.join(self.directory, "TEMP.$$$")), golden("applicant_not_sysop.txt"))
-        self.assertEqual(content(os.path.join(self.directory, "Zorro.app")), b"")
+        self.assertEqual(read_bytes(os.path.join(self.directory, "TEMP.$$$")), golden("applicant_not_sysop.txt"))
+        self.assertEqual(read_bytes(os.path.join(self.directory, "Zorro.app")), b"")
 
     # A text of 1100 bytes: eight full buffers fill the first 1 KB block, the
     # last 76 bytes need a second block and go out when the file is closed.
@@ -113,7 +101,7 @@ class FullDisk(Mounted):
         text, output, code = self.fill_at_last_buffer(1)
         self.assertStopped(output, code, b"Runtime error 101 at 0002:0020.\r\n", 101)
         self.assertEqual(names(self.directory), {"TEMP.$$$"})
-        self.assertEqual(content(os.path.join(self.directory, "TEMP.$$$")), text[:1024])
+        self.assertEqual(read_bytes(os.path.join(self.directory, "TEMP.$$$")), text[:1024])
 
     def test_fills_at_last_buffer_of_application_file(self):
         # Three blocks: two for the work file, one for the application file,
@@ -121,8 +109,8 @@ class FullDisk(Mounted):
         text, output, code = self.fill_at_last_buffer(3)
         self.assertStopped(output, code, b"Runtime error 101 at 0002:0080.\r\n", 101)
         self.assertEqual(names(self.directory), {"TEMP.$$$", "Zorro.app"})
-        self.assertEqual(content(os.path.join(self.directory, "TEMP.$$$")), text)
-        self.assertEqual(content(os.path.join(self.directory, "Zorro.app")), scrambled(text[:1024]))
+        self.assertEqual(read_bytes(os.path.join(self.directory, "TEMP.$$$")), text)
+        self.assertEqual(read_bytes(os.path.join(self.directory, "Zorro.app")), scrambled(text[:1024]))
 
 
 class RefusedCreate(Mounted):
@@ -131,7 +119,7 @@ class RefusedCreate(Mounted):
         output, code = run_driver(self.directory, "not-sysop", "Zorro")
         self.assertStopped(output, code, b"Runtime error 021 at 0002:0030.\r\n", errno.EISDIR)
         self.assertEqual(names(self.directory), {"TEMP.$$$", "Zorro.app"})
-        self.assertEqual(content(os.path.join(self.directory, "TEMP.$$$")), golden("applicant_not_sysop.txt"))
+        self.assertEqual(read_bytes(os.path.join(self.directory, "TEMP.$$$")), golden("applicant_not_sysop.txt"))
         self.assertTrue(os.path.isdir(os.path.join(self.directory, "Zorro.app")))
 
     @unittest.skipUnless(IS_ROOT, NEEDS_ROOT)
@@ -189,7 +177,7 @@ class PlantedNames(Mounted):
                     report = b"Runtime error %03d at %s.\r\n" % (error, location.encode())
                     self.assertStopped(output, code, report, error)
                     self.assertEqual(names(self.directory), left_beside | {name})
-                    self.assertEqual(content(self.outside), b"precious")
+                    self.assertEqual(read_bytes(self.outside), b"precious")
                     self.assertFalse(os.path.exists(self.outside + "-new"))
 
     def test_fifo_with_a_reader_is_refused(self):

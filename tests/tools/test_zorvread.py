@@ -9,20 +9,12 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from application_files import golden, scrambled  # noqa: E402
+
 BUILD = sys.argv.pop(1) if len(sys.argv) > 1 else "build"
 READER = os.path.abspath(os.path.join(BUILD, "zorvread"))
-GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden")
 HEADER = b" \x92QVZ\x92 ZORViK APPLiCATiON FORM ["
-
-
-def scrambled(data, constant=0xA7):
-    """The application file's scramble, from its rule: constant minus the byte."""
-    return bytes((constant - b) & 0xFF for b in data)
-
-
-def golden(name):
-    with open(os.path.join(GOLDEN, name), "rb") as f:
-        return f.read()
 
 
 class Reader(unittest.TestCase):
