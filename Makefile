@@ -2,9 +2,13 @@
 # make dos    builds the DOS program build/dos/ZORVAPP.COM
 # make run    builds and starts the program in the current directory
 # make test   installs what the tests need, builds, and runs every test
-# make bench  builds and runs the benchmarks
+# make bench  builds and runs the benchmarks, printing the figures measured
 # make fuzz   runs the fuzz targets for five minutes each (needs clang)
+# BUILD=dir chooses the build directory, JOBS=n the parallel jobs (all
+# cores by default). CMake says what it configures, such as whether the
+# compiler can make the DOS program.
 BUILD ?= build
+JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
 MAKEFLAGS += --no-print-directory
 
 .PHONY: all build dos run test deps bench fuzz clean
@@ -12,12 +16,12 @@ MAKEFLAGS += --no-print-directory
 all: build
 
 build:
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(BUILD) -j4
+	@cmake -S . -B $(BUILD)
+	@cmake --build $(BUILD) -j $(JOBS)
 
 dos:
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(BUILD) --target dos -j4
+	@cmake -S . -B $(BUILD)
+	@cmake --build $(BUILD) --target dos -j $(JOBS)
 
 run: build
 	@$(BUILD)/zorvapp
@@ -25,11 +29,14 @@ run: build
 deps:
 	@tools/install-test-deps
 
-# The tests are configured only here: a plain build needs no GoogleTest.
+# The tests are configured only here: a plain build needs no GoogleTest. A
+# test that cannot run here shows as skipped; its reason is repeated at the
+# end.
 test: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
-	@cmake --build $(BUILD) -j4
-	@cd $(BUILD) && ctest --output-on-failure -j4
+	@cmake -S . -B $(BUILD) -DBUILD_TESTING=ON
+	@cmake --build $(BUILD) -j $(JOBS)
+	@cd $(BUILD) && { ctest --output-on-failure -j $(JOBS); status=$$?; \
+	  grep -h '^skipped: ' Testing/Temporary/LastTest.log | sort -u; exit $$status; }
 
 bench: build
 	@cmake --build $(BUILD) --target bench

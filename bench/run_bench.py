@@ -7,7 +7,8 @@ per fade and per run, bytes per key echo, and peak memory. Then the DOS
 program: its size and the room it takes in its segment, and the length of
 a scripted run in DOSBox beside the host program's for the same keys.
 
-Usage: make bench, or python3 bench/run_bench.py <build dir>
+Usage: make bench (which names the build in ZORVAPP_BUILD and puts bench/,
+tests/dos, tests/support and tools/ on PYTHONPATH).
 Exits 1 when a target is missed, 2 when the program is not built.
 """
 
@@ -16,12 +17,9 @@ import re
 import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "dos"))
-
-import dosbox  # noqa: E402
-import terminal_player  # noqa: E402
+import dosbox
+import terminal_player
+from build_tree import build_path
 
 FRAME = 1 / 70
 FADE_STEPS = 64
@@ -296,15 +294,12 @@ def run_dos(build):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    binary = os.path.abspath(os.path.join(sys.argv[1], "zorvapp"))
+    binary = build_path("zorvapp")
     if not os.access(binary, os.X_OK):
         print(f"{binary} is not built")
         return 2
     failures = sum(run_kind(binary, kind) for kind in terminal_player.KINDS)
-    build = os.path.abspath(sys.argv[1])
+    build = build_path()
     if os.path.exists(os.path.join(build, "dos", "ZORVAPP.COM")):
         failures += run_dos(build)
     else:

@@ -11,13 +11,9 @@ Used by bench/run_bench.py.
 
 import os
 import re
-import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
-
-from pty_terminal import TERMINALS, AnsweringTerminal, Program  # noqa: E402
+from pty_terminal import TERMINALS, AnsweringTerminal, Program
 
 
 class Kind:
@@ -26,7 +22,7 @@ class Kind:
 
     def __init__(self, name, terminal, env, charset="utf-8"):
         self.name = name
-        self.model = TERMINALS[terminal]
+        self.profile = TERMINALS[terminal]
         self.env = env
         self.charset = charset  # what the keys are typed in
 
@@ -72,7 +68,7 @@ class Player:
 
     def __init__(self, binary, kind, cwd, columns=80, rows=25):
         self.kind = kind
-        self.terminal = AnsweringTerminal(kind.model)
+        self.terminal = AnsweringTerminal(kind.profile)
         self.levels = self._levels_now()
         self.frames = []
         self.output = bytearray()

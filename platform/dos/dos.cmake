@@ -64,7 +64,5 @@ add_dependencies(bench dos)
 
 # The DOS program in DOSBox, one session per case.
 if(BUILD_TESTING)
-  add_test(NAME dos_program
-    COMMAND ${ZORVAPP_TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/dos/test_dos.py ${CMAKE_BINARY_DIR})
-  set_tests_properties(dos_program PROPERTIES TIMEOUT 600)
+  add_python_test(dos_program tests/dos/test_dos.py TIMEOUT 600)
 endif()

@@ -11,12 +11,10 @@ hands to DOS. A session that does not end in time is killed.
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from application_files import fixed_clock, read_bytes  # noqa: E402
+from application_files import fixed_clock, read_bytes
 
 SESSION_TIMEOUT = 120
 SCREEN_BYTES = 4000

@@ -3,22 +3,21 @@
 console, keys put in the keyboard buffer; what it leaves checked against the
 golden texts and the host program's files, and the display read back cell
 by cell. The sessions of all cases run at the start, a few at a time; each
-test then checks what its own session left. The build directory is the
-first argument (ctest passes it).
+test then checks what its own session left.
 """
 import concurrent.futures
 import os
 import shutil
-import sys
 import unittest
 
+from build_tree import build_path
 from dosbox import Session, host_run, keys
 from application_files import golden, scrambled
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
 ART = os.path.join(SOURCE, "images", "art")
-BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(SOURCE, "build"))
+BUILD = build_path()
 PARALLEL_SESSIONS = 3
 
 

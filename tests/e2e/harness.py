@@ -3,16 +3,16 @@ pipes), its output pumped into a pyte screen.
 
 The process and the terminal that answers it come from the shared driver,
 tests/support/pty_terminal.py (the benchmark's player uses it too): the
-answers to the DA1 request and, where the terminal model does, to OSC 4
+answers to the DA1 request and, where the terminal profile does, to OSC 4
 colour queries, and the terminal's colours as OSC 4 sets and OSC 104
-resets leave them (or not, for a terminal that ignores them). The models
+resets leave them (or not, for a terminal that ignores them). The profiles
 (TERMINALS) are terminals as users meet them: a plain VT100, xterm, Konsole
 (answers palette queries, ignores palette changes), the CTerm of BBS
 clients such as SyncTERM (answers DA1 with "CTerm", answers no palette
 query, wraps as soon as the last column is written) and the Linux console.
 
-Here the harness adds pyte and its waits. The binary's path comes from the
-environment variable ZORVAPP (ctest sets it). Each run gets a fresh
+Here the harness adds pyte and its waits. The binary is the build's
+zorvapp (build_tree.py finds the build). Each run gets a fresh
 temporary working directory, TERM=xterm-256color and LANG=C.UTF-8 unless
 the test asks otherwise. A background thread reads the output, keeps every
 chunk with its arrival time, feeds the screen through the terminal's
@@ -35,7 +35,6 @@ import copy
 import os
 import re
 import shutil
-import sys
 import tempfile
 import threading
 import time
@@ -43,12 +42,10 @@ import unittest
 
 import pyte
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from build_tree import build_path
+from pty_terminal import PC_16, TERMINALS, XTERM_16, AnsweringTerminal, Program, TerminalProfile
 
-from pty_terminal import (  # noqa: E402
-    PC_16, TERMINALS, XTERM_16, AnsweringTerminal, Program, TerminalModel)
-
-__all__ = ["PC_16", "TERMINALS", "XTERM_16", "TerminalModel", "Zorvapp", "Cell", "is_white"]
+__all__ = ["PC_16", "TERMINALS", "XTERM_16", "TerminalProfile", "Zorvapp", "Cell", "is_white"]
 
 DEFAULT_TIMEOUT = 10.0
 
@@ -142,11 +139,9 @@ class Cell:
 
 
 def binary_path():
-    path = os.environ.get("ZORVAPP")
-    if not path:
-        raise unittest.SkipTest("ZORVAPP is not set")
+    path = build_path("zorvapp")
     if not os.access(path, os.X_OK):
-        raise unittest.SkipTest("no zorvapp binary at " + path)
+        raise AssertionError("no zorvapp binary at " + path)
     return path
 
 
@@ -157,9 +152,9 @@ class Zorvapp:
     pipe: run on plain pipes instead of a pseudo-terminal (a door's stream).
     lang, term: LANG and TERM; None leaves the variable out.
     env: more variables, or None values to remove some.
-    terminal: the name of the terminal model in TERMINALS ("vt100" unless
+    terminal: the name of the terminal profile in TERMINALS ("vt100" unless
         a palette is given, then "xterm").
-    answer_da1: answer "ESC [ c" as the model would.
+    answer_da1: answer "ESC [ c" as the profile says.
     palette: a list of (r, g, b) 0-255: the terminal's colours, which it
         reports to OSC 4 queries.
     charset: how the screen decodes the output; defaults to UTF-8 unless
@@ -171,17 +166,17 @@ class Zorvapp:
         self.columns = columns
         self.rows = rows
         self.pipe = pipe
-        self.model = copy.copy(TERMINALS[terminal or ("vt100" if palette is None else "xterm")])
-        self.model.palette = list(palette or self.model.palette)
-        self.palette = self.model.palette  # the terminal's colours before the run
-        self.terminal = AnsweringTerminal(self.model, answer_da1)
+        self.profile = copy.copy(TERMINALS[terminal or ("vt100" if palette is None else "xterm")])
+        self.profile.palette = list(palette or self.profile.palette)
+        self.palette = self.profile.palette  # the terminal's colours before the run
+        self.terminal = AnsweringTerminal(self.profile, answer_da1)
         self.own_workdir = workdir is None
         self.workdir = workdir or tempfile.mkdtemp(prefix="zorvapp-e2e-")
         if charset is None:
             charset = "utf-8" if lang is None or "UTF-8" in lang.upper() or "UTF8" in lang.upper() else "cp437"
         self.charset = charset
-        self.environment = self._environment(lang, term, dict(self.model.env, **(env or {})))
-        self.screen = PlayedScreen(columns, rows, self.model.wraps_at_once, self.model.ignores_sgr_90)
+        self.environment = self._environment(lang, term, dict(self.profile.env, **(env or {})))
+        self.screen = PlayedScreen(columns, rows, self.profile.wraps_at_once, self.profile.ignores_sgr_90)
         self.stream = pyte.Stream(self.screen)
         self.decoder = codecs.getincrementaldecoder(charset)("replace")
         self.chunks = []  # (monotonic time, bytes)

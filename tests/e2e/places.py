@@ -9,12 +9,7 @@ the run does after any answer but "Y". REASON_PLACES are the six reason
 rows' starts.
 """
 
-import os
-import sys
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-
-import screen_rules  # noqa: E402
+import screen_rules
 
 FIELD_PLACES = [(field.first, field.row) for field in screen_rules.FORM_FIELDS]
 NOT_SYSOP_PLACES = FIELD_PLACES[:11] + FIELD_PLACES[14:]

@@ -4,16 +4,13 @@ against the hand-written golden texts; and, as the applicant meets them, a
 create refused and a disk that fills at the end of an interview.
 """
 import os
-import sys
 import tempfile
 import unittest
 
+import small_disk
 from harness import Zorvapp
 from application_files import fixed_clock, golden, read_bytes, scrambled
 from places import FIELD_PLACES, FILE_NAME_PLACE, NOT_SYSOP_PLACES, REASON_PLACES
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "faults"))
-import small_disk  # noqa: E402
 
 INTERVIEW_TIMEOUT = 60
 

@@ -17,6 +17,7 @@ import termios
 import time
 import unittest
 
+from build_tree import build_path
 from harness import Zorvapp, binary_path
 from application_files import read_bytes, scrambled
 from test_interview import FILE_NAME, HANDLE, InterviewSteps, answer_after_label
@@ -150,9 +151,8 @@ class SideBySide(DoorSteps, unittest.TestCase):
     """Two lines of a board run the door in one directory, on a slow disk."""
 
     def slow_disk(self):
-        library = os.path.join(os.path.dirname(binary_path()), "libslow_work_file.so")
-        if not os.path.exists(library):
-            raise unittest.SkipTest("no " + library)
+        library = build_path("libslow_work_file.so")
+        self.assertTrue(os.path.exists(library), "no " + library)
         return {"LD_PRELOAD": library}
 
     def test_two_runs_each_get_their_own_file(self):

@@ -13,11 +13,11 @@ import os
 import re
 import unittest
 
+from build_tree import build_path
 from harness import XTERM_16, Zorvapp
 from places import FILE_NAME_PLACE, NOT_SYSOP_PLACES, REASON_PLACES
 
-GENERATED = os.path.join(os.path.dirname(os.environ.get("ZORVAPP", "build/zorvapp")),
-                         "generated", "images")
+GENERATED = build_path("generated", "images")
 WHOLE_RUN = 60  # seconds: a run fades through black four times
 HEADER_BYTES = 6  # Width, Height and Length before the cells
 SCREEN_CELLS = 80 * 25

@@ -1,5 +1,5 @@
 """Terminals as users meet them: the real program against each terminal
-model of the harness (xterm, rxvt-unicode, Konsole with and without COLORTERM, the CTerm
+profile of the harness (xterm, rxvt-unicode, Konsole with and without COLORTERM, the CTerm
 of BBS clients, a plain VT100). Wherever the terminal can show a fade, the
 form fades in through many levels; where it cannot, it appears whole. No
 terminal's screen ever scrolls, and every way out leaves its colours as
@@ -22,7 +22,7 @@ HANDLE_DOT = (HANDLE[0] + 1, HANDLE[1])
 LEVELS_OF_A_FADE = 16
 
 TERMINALS = [
-    # (model, harness options, whether the fades show as steps)
+    # (profile, harness options, whether the fades show as steps)
     ("xterm", dict(), True),
     ("urxvt", dict(), True),
     ("konsole", dict(), True),
@@ -42,8 +42,8 @@ def brightness(rgb):
 
 
 class TerminalCases(unittest.TestCase):
-    def start(self, model, options):
-        app = Zorvapp(terminal=model, **options)
+    def start(self, profile, options):
+        app = Zorvapp(terminal=profile, **options)
         app.start()
         self.addCleanup(app.stop)
         app.watch(*TITLE)
@@ -61,9 +61,9 @@ class TerminalCases(unittest.TestCase):
         self.assertEqual(app.files(), [])
 
     def test_the_form_fades_in_wherever_it_can(self):
-        for model, options, fades in TERMINALS:
-            with self.subTest(terminal=model):
-                app = self.start(model, options)
+        for profile, options, fades in TERMINALS:
+            with self.subTest(terminal=profile):
+                app = self.start(profile, options)
                 self.at_handle(app)
                 levels = {brightness(rgb) for rgb in app.shown_colours(*TITLE)}
                 self.assertGreaterEqual(max(levels), 0xF0, "the title never shown bright")
@@ -83,11 +83,11 @@ class TerminalCases(unittest.TestCase):
                 self.check_left_as_found(app)
 
     def test_ctrl_c_in_a_fade_stops_at_once(self):
-        for model, options, fades in TERMINALS:
+        for profile, options, fades in TERMINALS:
             if not fades:
                 continue
-            with self.subTest(terminal=model):
-                app = self.start(model, options)
+            with self.subTest(terminal=profile):
+                app = self.start(profile, options)
 
                 def halfway():
                     seen = app.shown_colours(*TITLE)
@@ -104,9 +104,9 @@ class TerminalCases(unittest.TestCase):
         answers = list(zip(NOT_SYSOP_PLACES + REASON_PLACES[:1] + [FILE_NAME_PLACE],
                            ["Zed", "Coder", "Ann Bee", "42", "none", "4612345", "a@b.c", "5", "486DX",
                             "14400", "n", "Alpha", "111", "Beta", "222", "", "Zed"]))
-        for model, options in (("xterm", dict()), ("cterm", dict(lang="C"))):
-            with self.subTest(terminal=model):
-                app = self.start(model, options)
+        for profile, options in (("xterm", dict()), ("cterm", dict(lang="C"))):
+            with self.subTest(terminal=profile):
+                app = self.start(profile, options)
                 for place, text in answers:
                     app.wait_for(lambda: app.cursor() == place and not app.cursor_hidden(), RUN_TIMEOUT,
                                  "the cursor shown at %s" % (place,))

@@ -9,25 +9,20 @@ real file services.
 The full disks are real small file systems that the test mounts, so those
 tests need root; a tmpfs counts in 4 KB pages, which no application text
 reaches, so the last-buffer cases use an ext2 image with 1 KB blocks.
-
-Run: python3 tests/faults/test_file_faults.py BUILD_DIR (ctest does)
 """
 import errno
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
 from small_disk import IS_ROOT, NEEDS_ROOT, fill_leaving, names
 import small_disk
+from application_files import golden, read_bytes, scrambled
+from build_tree import build_path
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from application_files import golden, read_bytes, scrambled  # noqa: E402
-
-BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
-DRIVER = os.path.join(BUILD, "file_phase_driver")
+DRIVER = build_path("file_phase_driver")
 
 
 def run_driver(directory, applicant, stem, as_user=None):

@@ -2,11 +2,20 @@
 the golden texts, the byte scramble, and a clock fixed by libfaketime so
 that a run's stamp is known. Shared by the end-to-end, fault, reader and
 DOS tests and the benchmark."""
+import glob
 import os
+import sysconfig
 import unittest
 
 GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden")
-FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+# Where distributions put libfaketime: under the machine's own multiarch
+# directory first (Debian, Ubuntu), then any other lib directory.
+FAKETIME_PLACES = [
+    "/usr/lib/%s/faketime/libfaketime.so.1" % (sysconfig.get_config_var("MULTIARCH") or "*"),
+    "/usr/lib*/faketime/libfaketime.so.1",
+    "/usr/lib/*/faketime/libfaketime.so.1",
+    "/usr/local/lib*/faketime/libfaketime.so.1",
+]
 
 
 def read_bytes(path):
@@ -29,7 +38,13 @@ def fixed_clock(moment):
     """Environment that starts the program's clock at moment (local time in
     UTC); it runs on from there, so a run of under a minute keeps the
     stamp's minute."""
-    if not os.path.exists(FAKETIME_LIBRARY):
-        raise unittest.SkipTest("libfaketime is not installed (tools/install-test-deps)")
-    return {"LD_PRELOAD": FAKETIME_LIBRARY, "FAKETIME": "@" + moment, "TZ": "UTC",
+    return {"LD_PRELOAD": faketime_library(), "FAKETIME": "@" + moment, "TZ": "UTC",
             "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
+
+
+def faketime_library():
+    for pattern in FAKETIME_PLACES:
+        found = sorted(glob.glob(pattern))
+        if found:
+            return found[0]
+    raise unittest.SkipTest("libfaketime is not installed (faketime, tools/install-test-deps)")

@@ -6,8 +6,8 @@ and resource use).
 - Program: the binary in a session of its own on a pseudo-terminal of a
   given size, or on plain pipes (a door's stream); bytes in and out, a
   resize, its end with its resource use, its peak memory.
-- TerminalModel and TERMINALS: the terminals as users meet them.
-- AnsweringTerminal: takes the output as the model's terminal would: it
+- TerminalProfile and TERMINALS: the terminals as users meet them.
+- AnsweringTerminal: takes the output as the profile's terminal would: it
   answers the DA1 request and OSC 4 queries, and keeps the palette as
   OSC 4 sets and OSC 104 resets (and on the Linux console ESC ] P and
   ESC ] R) leave it. Colours are (r, g, b) of 16-bit components, as OSC 4
@@ -46,7 +46,7 @@ DA1_CTERM = b"\x1b[=67;84;101;114;109;1;262c"
 ST = b"\x1b\\"
 
 
-class TerminalModel:
+class TerminalProfile:
     """What a played terminal does, each trait seen in a real one.
 
     da1: its answer to "ESC [ c" (None: it gives none).
@@ -78,15 +78,15 @@ class TerminalModel:
 
 
 TERMINALS = {
-    "vt100": TerminalModel(),
-    "xterm": TerminalModel(da1=b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", answers_palette=True),
-    "konsole": TerminalModel(da1=b"\x1b[?62;c", answers_palette=True, takes_palette=False,
+    "vt100": TerminalProfile(),
+    "xterm": TerminalProfile(da1=b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", answers_palette=True),
+    "konsole": TerminalProfile(da1=b"\x1b[?62;c", answers_palette=True, takes_palette=False,
                              env={"COLORTERM": "truecolor"}),
-    "konsole-no-colorterm": TerminalModel(da1=b"\x1b[?62;c", answers_palette=True,
+    "konsole-no-colorterm": TerminalProfile(da1=b"\x1b[?62;c", answers_palette=True,
                                           takes_palette=False),
-    "urxvt": TerminalModel(da1=b"\x1b[?1;2c", answers_palette=True, lone_escape_replies=True),
-    "cterm": TerminalModel(da1=DA1_CTERM, palette=PC_16, wraps_at_once=True, ignores_sgr_90=True),
-    "linux": TerminalModel(da1=b"\x1b[?6c", palette=PC_16, takes_palette=False, linux_console=True),
+    "urxvt": TerminalProfile(da1=b"\x1b[?1;2c", answers_palette=True, lone_escape_replies=True),
+    "cterm": TerminalProfile(da1=DA1_CTERM, palette=PC_16, wraps_at_once=True, ignores_sgr_90=True),
+    "linux": TerminalProfile(da1=b"\x1b[?6c", palette=PC_16, takes_palette=False, linux_console=True),
 }
 
 
@@ -127,10 +127,10 @@ LINUX_SET_LENGTH = 10  # ESC ] P and seven hex digits
 class AnsweringTerminal:
     """The terminal side of the output; see the module's opening."""
 
-    def __init__(self, model, answer_da1=True):
-        self.model = model
-        self.answer_da1 = answer_da1 and model.da1 is not None
-        self.initial = {i: widened(rgb) for i, rgb in enumerate(model.palette)}
+    def __init__(self, profile, answer_da1=True):
+        self.profile = profile
+        self.answer_da1 = answer_da1 and profile.da1 is not None
+        self.initial = {i: widened(rgb) for i, rgb in enumerate(profile.palette)}
         self.colours = dict(self.initial)
         self.colour_sets = 0  # every sequence that sets a colour, taken or not
         self.pending = b""
@@ -174,7 +174,7 @@ class AnsweringTerminal:
             self._linux_set(data[j + 3:j + LINUX_SET_LENGTH], taken)
             return j + LINUX_SET_LENGTH
         if data[j + 2:j + 3] == b"R":
-            if self.model.linux_console:
+            if self.profile.linux_console:
                 self.colours = dict(self.initial)
             return j + 3
         ends = [e for e in (data.find(ST, j + 2), data.find(b"\x07", j + 2)) if e >= 0]
@@ -187,7 +187,7 @@ class AnsweringTerminal:
 
     def _csi(self, params, final, taken):
         if final == b"c" and params in (b"", b"0") and self.answer_da1:
-            taken.replies += self.model.da1
+            taken.replies += self.profile.da1
         elif final in (b"h", b"l") and params == b"?25":
             taken.cursor_shown = final == b"h"
         elif final == b"m":
@@ -208,24 +208,24 @@ class AnsweringTerminal:
                 if not index.isdigit():
                     continue
                 if text == b"?":
-                    if self.model.answers_palette and int(index) in self.colours:
-                        if terminator == ST and self.model.lone_escape_replies:
+                    if self.profile.answers_palette and int(index) in self.colours:
+                        if terminator == ST and self.profile.lone_escape_replies:
                             terminator = b"\x1b"
                         taken.replies += b"\x1b]4;%s;rgb:%04x/%04x/%04x%s" % (
                             (index,) + self.colours[int(index)] + (terminator,))
                 else:
                     self.colour_sets += 1
-                    if self.model.takes_palette:
+                    if self.profile.takes_palette:
                         self._set(int(index), parse_colour(text), taken)
         elif body == b"104" or body.startswith(b"104;"):
-            if self.model.takes_palette:
+            if self.profile.takes_palette:
                 listed = [int(i) for i in body[4:].split(b";") if i.isdigit()]
                 for index in listed or list(self.initial):
                     self._reset(index)
 
     def _linux_set(self, digits, taken):
         self.colour_sets += 1
-        if self.model.linux_console:
+        if self.profile.linux_console:
             index = int(digits[0:1], 16)
             self._set(index, tuple(to_16_bits(digits[i:i + 2]) for i in (1, 3, 5)), taken)
 

@@ -1,9 +1,7 @@
 """The art compiler, tools/compile-screen-image, holds the art to its drawing
 rules: the colour rule against its worked examples, the real art compiled
 into the stored format, and art with one broken rule refused at the line
-and column of the cell that breaks it, with no output written.
-Run: python3 tests/tools/test_screen_art.py (ctest does)
-"""
+and column of the cell that breaks it, with no output written."""
 import os
 import re
 import shutil
@@ -15,9 +13,8 @@ import unittest
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 COMPILER = os.path.join(ROOT, "tools", "compile-screen-image")
 ART = os.path.join(ROOT, "images", "art")
-sys.path.insert(0, os.path.join(ROOT, "tools"))
 
-from screen_rules import label_colours  # noqa: E402
+from screen_rules import label_colours
 
 IMAGES = {"form": "FormImage", "filename": "FileNameImage", "logo": "LogoImage"}
 

@@ -1,19 +1,17 @@
 """The staff's reader, build/zorvread: every byte value back through the
 scramble, UTF-8 output of the golden texts, refusal of what is not an
 application file or not a regular file, and damaged files shown as far as
-they go with what is wrong said on standard error. Run: python3 tests/tools/test_zorvread.py BUILD_DIR (ctest does)
+they go with what is wrong said on standard error.
 """
 import os
 import subprocess
-import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from application_files import golden, scrambled  # noqa: E402
+from application_files import golden, scrambled
+from build_tree import build_path
 
-BUILD = sys.argv.pop(1) if len(sys.argv) > 1 else "build"
-READER = os.path.abspath(os.path.join(BUILD, "zorvread"))
+READER = build_path("zorvread")
 HEADER = b" \x92QVZ\x92 ZORViK APPLiCATiON FORM ["
 
 
