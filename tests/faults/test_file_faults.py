@@ -1,7 +1,8 @@
 """File faults in the file phase as the applicant meets them: a disk that
 fills while the work file, the application file or the last buffer is
-written, a create refused at step 5, a directory that cannot be written, and
-a link, FIFO or device planted under either name.
+written, a create refused at step 5, a directory that cannot be written, a
+link, hard link, FIFO or device planted under either name, another user's
+TEMP.$$$ left behind, and two runs side by side in a drop box.
 Each checks the report on standard output, the exit code and what stays on
 disk. The file phase runs alone in build/file_phase_driver over the host's
 real file services.
@@ -12,6 +13,7 @@ reaches, so the last-buffer cases use an ext2 image with 1 KB blocks.
 """
 import errno
 import os
+import pwd
 import shutil
 import subprocess
 import tempfile
@@ -23,14 +25,34 @@ from application_files import golden, read_bytes, scrambled
 from build_tree import build_path
 
 DRIVER = build_path("file_phase_driver")
+SLOW_DISK = build_path("libslow_work_file.so")
+NOBODY = 65534
+OTHER_USER = "zorvapp-other"
 
 
-def run_driver(directory, applicant, stem, as_user=None):
+def driver_command(applicant, stem, as_user=None):
     command = [DRIVER, applicant, stem]
     if as_user is not None:
         command = ["setpriv", f"--reuid={as_user}", f"--regid={as_user}", "--clear-groups"] + command
-    result = subprocess.run(command, cwd=directory, capture_output=True, timeout=20)
+    return command
+
+
+def run_driver(directory, applicant, stem, as_user=None):
+    result = subprocess.run(driver_command(applicant, stem, as_user), cwd=directory, capture_output=True, timeout=20)
     return result.stdout, result.returncode
+
+
+def other_user():
+    """A second local user besides the one the runs are made as (nobody):
+    made with useradd the first time."""
+    if not (IS_ROOT and shutil.which("setpriv") and shutil.which("useradd")):
+        raise unittest.SkipTest("a second user needs root, setpriv and useradd")
+    try:
+        return pwd.getpwnam(OTHER_USER).pw_uid
+    except KeyError:
+        subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", OTHER_USER],
+                       check=True)
+        return pwd.getpwnam(OTHER_USER).pw_uid
 
 
 class Mounted(unittest.TestCase):
@@ -116,6 +138,8 @@ class RefusedCreate(Mounted):
         self.assertEqual(names(self.directory), {"TEMP.$$$", "Zorro.app"})
         self.assertEqual(read_bytes(os.path.join(self.directory, "TEMP.$$$")), golden("applicant_not_sysop.txt"))
         self.assertTrue(os.path.isdir(os.path.join(self.directory, "Zorro.app")))
+        # The plain text that a stop leaves is its owner's alone.
+        self.assertEqual(os.stat(os.path.join(self.directory, "TEMP.$$$")).st_mode & 0o777, 0o600)
 
     @unittest.skipUnless(IS_ROOT, NEEDS_ROOT)
     def test_read_only_file_system(self):
@@ -152,6 +176,8 @@ class PlantedNames(Mounted):
             os.symlink(self.outside + "-new", path)
         elif kind == "link to /dev/zero":
             os.symlink("/dev/zero", path)
+        elif kind == "hard link":
+            os.link(self.outside, path)
         else:
             os.mkfifo(path)
 
@@ -161,7 +187,7 @@ class PlantedNames(Mounted):
             ("Zorro.app", "0002:0030", {"TEMP.$$$"}),
         ]
         kinds = [("link to a file", errno.ELOOP), ("dangling link", errno.ELOOP),
-                 ("link to /dev/zero", errno.ELOOP), ("FIFO", errno.ENXIO)]
+                 ("link to /dev/zero", errno.ELOOP), ("hard link", errno.EMLINK), ("FIFO", errno.ENXIO)]
         for name, location, left_beside in cases:
             for kind, error in kinds:
                 with self.subTest(name=name, kind=kind):
@@ -183,6 +209,58 @@ class PlantedNames(Mounted):
         output, code = run_driver(self.directory, "not-sysop", "Zorro")
         self.assertStopped(output, code, b"Runtime error 022 at 0002:0010.\r\n", errno.EINVAL)
         self.assertEqual(os.read(reader, 100), b"")
+
+
+class SharedDirectory(Mounted):
+    """Directories that several users' runs share."""
+
+    def plant_foreign_work_file(self, uid):
+        path = os.path.join(self.directory, "TEMP.$$$")
+        with open(path, "wb") as f:
+            f.write(b"another applicant's plain text")
+        os.chown(path, uid, uid)
+        os.chmod(path, 0o600)
+        return path
+
+    def test_another_users_work_file_left_behind(self):
+        # Where the directory lets the run remove it, it is replaced; in a
+        # sticky directory only its owner may, and the run stops.
+        uid = other_user()
+        cases = [(0o777, b"", 0, {"Zorro.app"}),
+                 (0o1777, b"Runtime error 013 at 0002:0010.\r\n", errno.EACCES, {"TEMP.$$$"})]
+        for mode, report, expected_code, left in cases:
+            with self.subTest(mode=oct(mode)):
+                for leftover in os.listdir(self.directory):
+                    os.remove(os.path.join(self.directory, leftover))
+                os.chmod(self.directory, mode)
+                path = self.plant_foreign_work_file(uid)
+                output, code = run_driver(self.directory, "not-sysop", "Zorro", as_user=NOBODY)
+                self.assertStopped(output, code, report, expected_code)
+                self.assertEqual(names(self.directory), left)
+                if "TEMP.$$$" in left:
+                    self.assertEqual(read_bytes(path), b"another applicant's plain text")
+                else:
+                    self.assertEqual(scrambled(read_bytes(os.path.join(self.directory, "Zorro.app"))),
+                                     golden("applicant_not_sysop.txt"))
+
+    def test_two_runs_in_a_drop_box(self):
+        # Written and searched but not read by the runs' user: each run,
+        # slowed on its work file, still gets its own file whole.
+        if not os.path.exists(SLOW_DISK):
+            self.skipTest("no " + SLOW_DISK)
+        as_user = NOBODY if IS_ROOT else None
+        texts = {"One": golden("applicant_not_sysop.txt"), "Two": self.complete_text("555")}
+        os.chmod(self.directory, 0o1733 if IS_ROOT else 0o1333)
+        runs = [subprocess.Popen(driver_command(applicant, stem, as_user), cwd=self.directory,
+                                 stdout=subprocess.PIPE, env=dict(os.environ, LD_PRELOAD=SLOW_DISK))
+                for applicant, stem in (("not-sysop", "One"), ("555", "Two"))]
+        for run in runs:
+            output, _ = run.communicate(timeout=20)
+            self.assertEqual((output, run.returncode), (b"", 0))
+        os.chmod(self.directory, 0o755)
+        self.assertEqual(names(self.directory), {"One.app", "Two.app"})
+        for stem, text in texts.items():
+            self.assertEqual(scrambled(read_bytes(os.path.join(self.directory, stem + ".app"))), text, stem)
 
 
 if __name__ == "__main__":
