@@ -15,7 +15,6 @@ const uint8_t BackspaceCode = 8;
 const uint8_t ExtendedKeyCode = 0;
 
 const uint8_t PlaceholderColour = 8;
-const uint8_t AnswerColour = 15;
 
 void Beep() {
   StartTone(220);

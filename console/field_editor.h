@@ -10,6 +10,10 @@
 
 extern Text EditBuffer;
 
+// White: answers are echoed in it, and the run sets it before each screen
+// that asks one.
+const uint8_t AnswerColour = 15;
+
 void EditField(uint8_t Limit, const Text& AllowedSet);
 
 #endif

@@ -15,7 +15,6 @@
 
 namespace {
 
-const uint8_t AnswerColour = 15;
 const uint8_t ReasonHeadingRow = 16;
 
 void StartPhase() {

@@ -10,7 +10,14 @@
 const uint8_t HangUpExitCode = 129;
 const uint8_t TerminateExitCode = 143;
 
-// After EnterTerminal: decodes input for the locale the terminal found.
+// The host's start on the terminal at these descriptors, as main makes it:
+// the emulated PC reset, the terminal entered, the input started and the
+// terminal asked what it is (PresenterStart). main installs the signal
+// handlers before it and then awaits the replies and settles the
+// presenter; a test may leave those steps out.
+void StartHostOn(int input, int output);
+
+// After EnterTerminalOn: decodes input for the locale the terminal found.
 void StartInput();
 
 // Reads input until the presenter has its replies or its time is up; keys

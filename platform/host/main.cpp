@@ -6,8 +6,6 @@
 #include "platform/host/host_platform.h"
 #include "platform/host/presenter.h"
 #include "platform/host/signals.h"
-#include "platform/host/terminal.h"
-#include "platform/pc/pc.h"
 #include "run/run_sequence.h"
 
 namespace {
@@ -31,11 +29,8 @@ void OpenClosedStandardStreams() {
 
 int main() {
   OpenClosedStandardStreams();
-  PcReset();
-  EnterTerminal();
   InstallSignalHandlers();
-  StartInput();
-  PresenterStart();
+  StartHostOn(0, 1);
   AwaitPresenterReplies();
   PresenterSettle();
   RunApplication();

@@ -146,8 +146,6 @@ void WaitWritable() {
 
 }  // namespace
 
-void EnterTerminal() { EnterTerminalOn(0, 1); }
-
 void EnterTerminalOn(int input, int output) {
   if (Entered) return;
   InputFd = input;

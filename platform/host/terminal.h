@@ -20,10 +20,9 @@ struct TerminalFacts {
 
 extern TerminalFacts Terminal;
 
-// Enters raw mode (when standard input is a terminal) and learns the facts.
-void EnterTerminal();
-// The same on other descriptors: input read from 'input', output written
-// to 'output' (the tests' pipes and pseudo-terminals).
+// Enters raw mode (when the input is a terminal) and learns the facts:
+// input read from 'input', output written to 'output' (standard input and
+// output for the program, pipes and pseudo-terminals for the tests).
 void EnterTerminalOn(int input, int output);
 int TerminalInputDescriptor();
 int TerminalOutputDescriptor();

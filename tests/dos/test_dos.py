@@ -10,9 +10,11 @@ import os
 import shutil
 import unittest
 
+from applicants import NOT_SYSOP, SYSOP
+from application_files import scrambled
 from build_tree import build_path
+from closing_notice import notice_cells
 from dosbox import Session, host_run, keys
-from application_files import golden, scrambled
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -20,20 +22,8 @@ ART = os.path.join(SOURCE, "images", "art")
 BUILD = build_path()
 PARALLEL_SESSIONS = 3
 
-
-NOT_SYSOP = [
-    "Zorro", "Courier", "Kalle Anka", "17", "None yet", "46-8-123456", "kalle@example.se", "4",
-    "486DX2", "28800", "N", "The ängen BBS", "+46-8-555", "Blue Moon", "46-31-777",
-    "I draw ANSI ── and code.", "I never leech.", "Sysops trust me.", "", "Zorro",
-]
-SYSOP = [
-    "Nörd", "Sysop", "Sven Svensson", "24", "ÆQVZÆ friend", "46-40-1234", "sven@example.org", "10",
-    "Amiga", "14400", "y", "Night Owl", "ÆQVZÆ", "46-40-9999", "Night Owl", "46-40-9999",
-    "░▒▓ Dungeon", "1-555-0199", "Row one.", "Row two, ß and \u00a0.", "Row three.", "Row four.",
-    "Row five.", "x" * 76, "NIGHTowl",
-]
-NOT_SYSOP_CLOCK = "1996-03-07 09:05:00"
-SYSOP_CLOCK = "2001-11-09 00:00:00"
+NOT_SYSOP_KEYS = NOT_SYSOP.typed()
+SYSOP_KEYS = SYSOP.typed()
 
 
 def refused_by_directory(drive):
@@ -50,24 +40,24 @@ TYPED_ZO = TYPED_THEN_CONTROL_C[:2]
 # in the first fade-out, one after 120 ticks (6.6 s) in the handle field,
 # even on a host so busy that each fade step takes two frames.
 CASES = {
-    "not_sysop": Session(BUILD, keys(NOT_SYSOP), NOT_SYSOP_CLOCK),
-    "sysop": Session(BUILD, keys(SYSOP), SYSOP_CLOCK),
-    "line_ends_cr_lf_and_lf": Session(BUILD, keys(NOT_SYSOP[:10]).replace(b"\r", b"\r\n")
-                               + keys(NOT_SYSOP[10:]).replace(b"\r", b"\n"), NOT_SYSOP_CLOCK),
+    "not_sysop": Session(BUILD, keys(NOT_SYSOP_KEYS), NOT_SYSOP.clock),
+    "sysop": Session(BUILD, keys(SYSOP_KEYS), SYSOP.clock),
+    "line_ends_cr_lf_and_lf": Session(BUILD, keys(NOT_SYSOP_KEYS[:10]).replace(b"\r", b"\r\n")
+                               + keys(NOT_SYSOP_KEYS[10:]).replace(b"\r", b"\n"), NOT_SYSOP.clock),
     "break_in_field": Session(BUILD, b"Zorro\rCou\x03ri"),
     "break_at_keyboard": Session(BUILD, typed=TYPED_THEN_CONTROL_C),
     "ctrl_break_in_field": Session(BUILD, typed=TYPED_ZO, break_ticks=120),
     "ctrl_break_in_fade": Session(BUILD, typed=TYPED_ZO, break_ticks=10),
-    "keys_end_early": Session(BUILD, keys(NOT_SYSOP[:3]) + b"1"),
-    "directory_under_name": Session(BUILD, keys(NOT_SYSOP), NOT_SYSOP_CLOCK,
+    "keys_end_early": Session(BUILD, keys(NOT_SYSOP_KEYS[:3]) + b"1"),
+    "directory_under_name": Session(BUILD, keys(NOT_SYSOP_KEYS), NOT_SYSOP.clock,
                                     prepare=refused_by_directory),
-    "stem_nul": Session(BUILD, keys(NOT_SYSOP[:-1] + ["NUL"]), NOT_SYSOP_CLOCK),
-    "mode_7": Session(BUILD, keys(NOT_SYSOP), NOT_SYSOP_CLOCK, mode=7),
-    "mode_1": Session(BUILD, keys(NOT_SYSOP), NOT_SYSOP_CLOCK, mode=1),
+    "stem_nul": Session(BUILD, keys(NOT_SYSOP_KEYS[:-1] + ["NUL"]), NOT_SYSOP.clock),
+    "mode_7": Session(BUILD, keys(NOT_SYSOP_KEYS), NOT_SYSOP.clock, mode=7),
+    "mode_1": Session(BUILD, keys(NOT_SYSOP_KEYS), NOT_SYSOP.clock, mode=1),
 }
 HOST_RUNS = {
-    "not_sysop": (keys(NOT_SYSOP), NOT_SYSOP_CLOCK),
-    "sysop": (keys(SYSOP), SYSOP_CLOCK),
+    "not_sysop": (keys(NOT_SYSOP_KEYS), NOT_SYSOP.clock),
+    "sysop": (keys(SYSOP_KEYS), SYSOP.clock),
 }
 # A key file with CR LF line ends, then LF alone, is the same interview.
 HOST_OF = {"line_ends_cr_lf_and_lf": "not_sysop"}
@@ -100,20 +90,11 @@ def logo_art():
     return rows
 
 
-def notice_cells(stem):
-    """Rows 21 and 22 of the closing screen: (column, row) to (character,
-    attribute), written out from the notice's pieces and colours."""
-    name = (stem + ".app").upper()
-    first = [(15, "N"), (7, "OW UPLOAD THE FiLE "), (15, name), (7, " TO")]
-    advert = [(1, "T"), (9, "AR"), (3, " Vi"), (11, "NDAL"), (15, " +46-70-1740623"),
-              (11, " USR"), (3, " V."), (9, "34"), (1, "!")]
-    cells = {}
-    for row, column, pieces in ((21, 29 - len(name) // 2, first), (22, 23, advert)):
-        for colour, text in pieces:
-            for char in text.encode("cp437"):
-                cells[(column, row)] = (char, colour)
-                column += 1
-    return cells
+def notice_bytes(stem):
+    """Rows 21 and 22 of the closing screen: (column, row) to (code page 437
+    character, attribute)."""
+    return {place: (char.encode("cp437")[0], colour)
+            for place, (char, colour) in notice_cells((stem + ".app").upper()).items()}
 
 
 class DosProgram(unittest.TestCase):
@@ -135,7 +116,7 @@ class DosProgram(unittest.TestCase):
             for column in range(1, 81):
                 self.assertEqual(after.cell(column, row), art[row - 1][column - 1],
                                  "logo cell %d,%d" % (column, row))
-        notice = notice_cells(stem)
+        notice = notice_bytes(stem)
         blank_attribute = {21: 8, 22: 8, 23: 1, 24: 15, 25: 15}
         for row in range(21, 26):
             for column in range(1, 81):
@@ -145,19 +126,19 @@ class DosProgram(unittest.TestCase):
         self.assert_machine_given_back(result)
 
     def test_interviews_leave_the_golden_text_scrambled(self):
-        for name, file_name, text, stem, host_name in (
-                ("not_sysop", "ZORRO.APP", "applicant_not_sysop.txt", "Zorro", "Zorro.app"),
-                ("line_ends_cr_lf_and_lf", "ZORRO.APP", "applicant_not_sysop.txt", "Zorro", "Zorro.app"),
-                ("sysop", "NIGHTOWL.APP", "applicant_sysop.txt", "NIGHTowl", "NIGHTowl.app")):
+        for name, applicant in (("not_sysop", NOT_SYSOP), ("line_ends_cr_lf_and_lf", NOT_SYSOP),
+                                ("sysop", SYSOP)):
             with self.subTest(name):
+                # DOS keeps file names in upper case.
+                file_name = (applicant.stem + ".app").upper()
                 result = self.session(name)
                 self.assertEqual(result.code, 0)
                 self.assertEqual(result.output, b"")
-                self.assertEqual(result.files, {file_name: scrambled(golden(text))})
+                self.assertEqual(result.files, {file_name: scrambled(applicant.text)})
                 host = RESULTS["host_" + HOST_OF.get(name, name)]
-                self.assertEqual(result.files[file_name], host.get(host_name),
+                self.assertEqual(result.files[file_name], host.get(applicant.stem + ".app"),
                                  "the host's file for the same keys and clock")
-                self.assert_closing_screen(result, stem)
+                self.assert_closing_screen(result, applicant.stem)
 
     # Ctrl-C as a byte of the key file and as a key with the program reading
     # the keyboard (the arrow before it dropped whole), and Ctrl-Break (int
@@ -195,7 +176,7 @@ class DosProgram(unittest.TestCase):
                 self.assertEqual(result.code, code)
                 self.assertEqual(result.output, b"Runtime error %03d at 0002:0030.\r\n" % code)
                 expected = dict(left)
-                expected["TEMP.$$$"] = golden("applicant_not_sysop.txt")
+                expected["TEMP.$$$"] = NOT_SYSOP.text
                 self.assertEqual(result.files, expected)
                 self.assert_machine_given_back(result)
 
@@ -206,7 +187,7 @@ class DosProgram(unittest.TestCase):
                 self.assertEqual(result.before.mode, found)
                 self.assertEqual(result.code, 0)
                 self.assertEqual(result.after.mode, kept)
-                self.assertEqual(result.files, {"ZORRO.APP": scrambled(golden("applicant_not_sysop.txt"))})
+                self.assertEqual(result.files, {"ZORRO.APP": scrambled(NOT_SYSOP.text)})
                 self.assert_closing_screen(result, "Zorro")
 
 

@@ -6,7 +6,8 @@ FIELD_PLACES is in the order the run asks the fields: HANDLE to MODEM SPEED,
 SYSOP?, the three board fields (asked only after "Y"), then the two boards
 called and their numbers; NOT_SYSOP_PLACES leaves the board fields out, as
 the run does after any answer but "Y". REASON_PLACES are the six reason
-rows' starts.
+rows' starts. asked_places gives, for an applicant of applicants.py, the
+place of each answer it types.
 """
 
 import screen_rules
@@ -15,3 +16,10 @@ FIELD_PLACES = [(field.first, field.row) for field in screen_rules.FORM_FIELDS]
 NOT_SYSOP_PLACES = FIELD_PLACES[:11] + FIELD_PLACES[14:]
 REASON_PLACES = [(screen_rules.REASON_COLUMN, row) for row in screen_rules.REASON_ROWS]
 FILE_NAME_PLACE = (screen_rules.FILE_NAME_COLUMN, screen_rules.FILE_NAME_ROW)
+
+
+def asked_places(applicant):
+    """Where the cursor waits for each of applicant.typed()."""
+    fields = FIELD_PLACES if applicant.sysop else NOT_SYSOP_PLACES
+    reasons = REASON_PLACES[:len(applicant.typed()) - len(fields) - 1]
+    return fields + reasons + [FILE_NAME_PLACE]

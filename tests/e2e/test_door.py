@@ -17,10 +17,11 @@ import termios
 import time
 import unittest
 
+from applicants import SHORT
+from application_files import answer_after_label, read_bytes, scrambled
 from build_tree import build_path
 from harness import Zorvapp, binary_path
-from application_files import read_bytes, scrambled
-from test_interview import FILE_NAME, HANDLE, InterviewSteps, answer_after_label
+from test_interview import FILE_NAME, HANDLE, InterviewSteps
 
 RUN_TIMEOUT = 60
 DRAIN_PATIENCE = 1.0  # seconds a stalled link is given at exit
@@ -29,8 +30,8 @@ RUN_WAIT_DESCRIPTORS = 3
 EXIT_DRAIN_DESCRIPTORS = 2
 NO_DEADLINE = 0xFFFFFFFF  # poll's -1
 F_SETPIPE_SZ = 1031
-# A whole interview up to the file name, as one paste: a non-sysop.
-ANSWERS = "Zed\rCoder\rAnn Bee\r42\rnone\r4612345\ra@b.c\r5\r486DX\r14400\rn\rAlpha\r111\rBeta\r222\r"
+# The short interview's fields, as one paste.
+ANSWERS = "".join(answer + "\r" for answer in SHORT.typed_fields())
 
 
 def interview_keys(reason):

@@ -7,6 +7,8 @@ row of each field's first cell.
 
 import unittest
 
+from applicants import SHORT
+from application_files import answer_after_label
 from harness import Zorvapp, is_white
 from places import FIELD_PLACES, FILE_NAME_PLACE, REASON_PLACES
 
@@ -15,12 +17,10 @@ from places import FIELD_PLACES, FILE_NAME_PLACE, REASON_PLACES
 FIRST_REASON = REASON_PLACES[0]
 FILE_NAME = FILE_NAME_PLACE
 
-# Up to SYSOP?, each answer with the place it is typed at.
-BEFORE_SYSOP = [
-    (HANDLE, "Zed"), (APPLY_AS, "Coder"), (REAL_NAME, "Ann Bee"), (AGE, "42"), (AFFILIATIONS, "none"),
-    (VOICE, "4612345"), (EMAIL, "a@b.c"), (YEARS, "5"), (COMPUTER, "486DX"), (MODEM, "14400"),
-]
-BOARDS = [(BOARD1, "Alpha"), (NUMBER1, "111"), (BOARD2, "Beta"), (NUMBER2, "222")]
+# The short interview's answers up to SYSOP? and after it, each with the
+# place it is typed at.
+BEFORE_SYSOP = list(zip(FIELD_PLACES[:10], SHORT.fields[:10]))
+BOARDS = list(zip([BOARD1, NUMBER1, BOARD2, NUMBER2], SHORT.fields[11:]))
 SYSOP_BOARD = [(BOARD_NAME, "Moon"), (BOARD_AFF, "Free"), (BOARD_PHONE, "469999")]
 
 WHOLE_RUN = 60  # seconds: a run fades through black four times
@@ -254,25 +254,6 @@ class Door(InterviewSteps, unittest.TestCase):
 
     def test_callers_ctrl_c_is_a_break(self):
         self.break_in_the_handle(self.start())
-
-
-def answer_after_label(scrambled, label):
-    """The plain bytes of the line that follows label in a scrambled file.
-
-    Every byte is (constant - plain) mod 256, so the differences between
-    scrambled bytes are those of the plain bytes, whatever the constant: the
-    label is found by its differences and the rest read relative to it.
-    """
-    differences = [(label[0] - c) % 256 for c in label]
-    for start in range(len(scrambled) - len(label)):
-        if all((scrambled[start + k] - scrambled[start]) % 256 == differences[k] for k in range(len(label))):
-            plain = bytearray()
-            for byte in scrambled[start + len(label):]:
-                value = (label[0] + scrambled[start] - byte) % 256
-                if value == 13:
-                    return bytes(plain)
-                plain.append(value)
-    raise AssertionError("label %r not in the file" % label)
 
 
 if __name__ == "__main__":

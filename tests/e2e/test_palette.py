@@ -9,18 +9,16 @@ console's ESC ] P sets and ESC ] R reset, in the program's output.
 import os
 import unittest
 
+from applicants import SHORT
 from harness import TERMINALS, Zorvapp
-from places import FIELD_PLACES, FILE_NAME_PLACE, NOT_SYSOP_PLACES, REASON_PLACES
+from places import FIELD_PLACES, asked_places
 from pty_terminal import AnsweringTerminal
 
 RUN_TIMEOUT = 60
 
-# Where the cursor waits for each answer, and the answer: the board fields
-# go unasked after "N".
-FIELDS = list(zip(NOT_SYSOP_PLACES + REASON_PLACES[:2], [
-    "Zorro", "Courier", "Kalle Anka", "17", "None", "46-8-123456", "k@example.se", "4",
-    "486DX2", "28800", "N", "Blue Moon", "46-8-555", "Night Owl", "46-31-7", "I draw.", ""]))
-STEM = (FILE_NAME_PLACE, "Zorro")
+# Where the cursor waits for each answer, and the answer; the stem apart.
+FIELDS = list(zip(asked_places(SHORT), SHORT.typed()))[:-1]
+STEM = (asked_places(SHORT)[-1], SHORT.stem)
 
 
 MEANS = {

@@ -4,8 +4,8 @@ cell by cell, colours included, with what the terminal shows.
 
 The screens are expected as the build compiled them (the image sources in
 the build's generated/images, whose art the compiler holds to the drawing
-rules); the notice over the logo is written here from its own rules, for a
-short and a full stem. Spaces are compared as characters only: their colour
+rules); the notice over the logo is written from its own rules
+(closing_notice.py), for a short and a full stem. Spaces are compared as characters only: their colour
 is never seen.
 """
 
@@ -13,9 +13,11 @@ import os
 import re
 import unittest
 
+from applicants import SHORT
 from build_tree import build_path
+from closing_notice import notice_cells
 from harness import XTERM_16, Zorvapp
-from places import FILE_NAME_PLACE, NOT_SYSOP_PLACES, REASON_PLACES
+from places import asked_places
 
 GENERATED = build_path("generated", "images")
 WHOLE_RUN = 60  # seconds: a run fades through black four times
@@ -41,27 +43,12 @@ def compiled_screen(art):
             for r in range(25)]
 
 
-def put(screen, column, row, text, colours):
-    for i, (glyph, colour) in enumerate(zip(text, colours)):
-        screen[row - 1][column - 1 + i] = (glyph, None if glyph == " " else int(colour, 16))
-
-
 def logo_with_notice(shown_name):
-    """The notice's two lines over the logo: the first centred on the file
-    name as shown, the second the board and its number."""
+    """The notice's two lines over the logo."""
     screen = compiled_screen("logo")
-    line = "NOW UPLOAD THE FiLE " + shown_name + " TO"
-    put(screen, 29 - (len(shown_name) // 2), 21, line,
-        "F" + "7" * 19 + "F" * len(shown_name) + "777")
-    put(screen, 23, 22, "TAR ViNDAL +46-70-1740623 USR V.34!",
-        "199333BBBB" + "F" * 15 + "BBBB33399" + "1")
+    for (column, row), (glyph, colour) in notice_cells(shown_name).items():
+        screen[row - 1][column - 1] = (glyph, None if glyph == " " else colour)
     return screen
-
-
-# Answers that take the interview to the file-name prompt, a place each;
-# the board fields go unasked after "n".
-ANSWERS = ["Zed", "Coder", "Ann Bee", "42", "none", "4612345", "a@b.c", "5", "486DX",
-           "14400", "n", "Alpha", "111", "Beta", "222", ""]
 
 
 class Screens(unittest.TestCase):
@@ -83,10 +70,10 @@ class Screens(unittest.TestCase):
                      what="the cursor shown at %s" % (place,))
 
     def run_to_file_name(self, app):
-        places = NOT_SYSOP_PLACES + REASON_PLACES[:1]
+        places = asked_places(SHORT)
         self.at(app, places[0])
         self.assert_screen(app, compiled_screen("form"), "the form")
-        for place, text, following in zip(places, ANSWERS, places[1:] + [FILE_NAME_PLACE]):
+        for place, text, following in zip(places[:-1], SHORT.typed()[:-1], places[1:]):
             self.at(app, place)
             app.send(text + "\r")
             self.at(app, following)

@@ -9,8 +9,9 @@ over the closing logo.
 """
 import unittest
 
+from applicants import SHORT
 from harness import Zorvapp
-from places import FIELD_PLACES, FILE_NAME_PLACE, NOT_SYSOP_PLACES, REASON_PLACES
+from places import FIELD_PLACES, asked_places
 
 RUN_TIMEOUT = 30
 HANDLE = FIELD_PLACES[0]
@@ -101,9 +102,7 @@ class TerminalCases(unittest.TestCase):
                 self.check_left_as_found(app)
 
     def test_ctrl_c_after_the_file_name_comes_after_the_file(self):
-        answers = list(zip(NOT_SYSOP_PLACES + REASON_PLACES[:1] + [FILE_NAME_PLACE],
-                           ["Zed", "Coder", "Ann Bee", "42", "none", "4612345", "a@b.c", "5", "486DX",
-                            "14400", "n", "Alpha", "111", "Beta", "222", "", "Zed"]))
+        answers = list(zip(asked_places(SHORT), SHORT.typed()))
         for profile, options in (("xterm", dict()), ("cterm", dict(lang="C"))):
             with self.subTest(terminal=profile):
                 app = self.start(profile, options)

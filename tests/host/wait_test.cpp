@@ -31,8 +31,8 @@
 
 namespace {
 
-// The program's start as main makes it, on a pipe for input and with the
-// frames thrown away. Signal handlers are installed only in the children
+// The program's start as main makes it (StartHostOn), on a pipe for input
+// and with the frames thrown away. Signal handlers are installed only in the children
 // that test the ways out, so that this process stays easy to stop.
 class Waits : public ::testing::Test {
  public:
@@ -43,10 +43,7 @@ class Waits : public ::testing::Test {
     ASSERT_EQ(pipe(Input), 0);
     Output = open("/dev/null", O_WRONLY);
     setenv("LC_ALL", "C.UTF-8", 1);
-    PcReset();
-    EnterTerminalOn(Input[0], Output);
-    StartInput();
-    PresenterStart();
+    StartHostOn(Input[0], Output);
     PresenterSettle();
   }
 
@@ -125,12 +122,9 @@ TEST(Resize, IsPresentedDuringAKeyWait) {
   small.ws_row = 20;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &small), 0);
   setenv("LC_ALL", "C", 1);
-  PcReset();
-  PcScreenMemory[0] = 'Q';
-  EnterTerminalOn(slave, slave);
   InstallSignalHandlers();
-  StartInput();
-  PresenterStart();
+  StartHostOn(slave, slave);
+  PcScreenMemory[0] = 'Q';
   PresenterSettle();
   PresenterShowFrame();
   TerminalDrain();
@@ -221,10 +215,7 @@ TEST(EndOfInputAndSignals, EndTheRunAtWaits) {
     size_t typed = strlen(way.Typed);
     ASSERT_EQ(write(input[1], way.Typed, typed), static_cast<ssize_t>(typed));
     if (way.InputEnded) close(input[1]);
-    PcReset();
-    EnterTerminalOn(input[0], frames);
-    StartInput();
-    PresenterStart();
+    StartHostOn(input[0], frames);
     PresenterSettle();
     EXPECT_EXIT(
         {
@@ -283,11 +274,8 @@ TEST(WaysOut, GiveTheTerminalBackAsFound) {
   for (const Restore& way : Ways) {
     EXPECT_EXIT(
         {
-          PcReset();
-          EnterTerminalOn(slave, slave);
           InstallSignalHandlers();
-          StartInput();
-          PresenterStart();
+          StartHostOn(slave, slave);
           PresenterSettle();
           way.Act(master);
         },

@@ -1,11 +1,17 @@
 // Two applicants whose application texts are written out by hand in
-// tests/golden, one who runs no board and one who does, with the clock each
-// text was stamped with; and answers of chosen sizes for the length and
-// full-disk tests. Used by the unit tests and the file-phase driver.
+// tests/golden, one who runs no board and one who does, their answers read
+// from the same files as the Python tests' (tests/support/applicants.py)
+// and the clock from each text's stamp; and answers of chosen sizes for the
+// length and full-disk tests. Used by the unit tests and the file-phase
+// driver.
 #ifndef ZORVAPP_TESTS_SUPPORT_APPLICANTS_H
 #define ZORVAPP_TESTS_SUPPORT_APPLICANTS_H
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "console/text.h"
 #include "run/form_definition.h"
@@ -16,61 +22,44 @@ inline void SetAnswer(Text& answer, const std::string& bytes) {
   for (unsigned char c : bytes) TextAppendChar(answer, c);
 }
 
-// tests/golden/applicant_not_sysop.txt, stamped 1996-03-07 at 09:05.
-inline void FillApplicantNotSysop() {
-  ApplicationForm = ApplicationFormRecord();
-  ApplicationFormRecord& f = ApplicationForm;
-  SetAnswer(f.Handle, "Zorro");
-  SetAnswer(f.ApplyAs, "Courier");
-  SetAnswer(f.RealName, "Kalle Anka");
-  SetAnswer(f.Age, "17");
-  SetAnswer(f.Affiliations, "None yet");
-  SetAnswer(f.Voice, "46-8-123456");
-  SetAnswer(f.Email, "kalle@example.se");
-  SetAnswer(f.YearsBbsing, "4");
-  SetAnswer(f.ComputerType, "486DX2");
-  SetAnswer(f.ModemSpeed, "28800");
-  SetAnswer(f.Sysop, "N");
-  SetAnswer(f.Board1, "The \x84" "ngen BBS");
-  SetAnswer(f.Number1, "+46-8-555");
-  SetAnswer(f.Board2, "Blue Moon");
-  SetAnswer(f.Number2, "46-31-777");
-  SetAnswer(f.Reasons[0], "I draw ANSI \xC4\xC4 and code.");
-  SetAnswer(f.Reasons[1], "I never leech.");
-  SetAnswer(f.Reasons[2], "Sysops trust me.");
-  Machine.Year = 1996, Machine.Month = 3, Machine.Day = 7, Machine.Hour = 9, Machine.Minute = 5;
+// The lines of a file in tests/golden, without their line ends.
+inline std::vector<std::string> GoldenLines(const std::string& name) {
+  std::ifstream in((std::filesystem::path(__FILE__).parent_path().parent_path() / "golden" / name).string(),
+                   std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
 }
 
-// tests/golden/applicant_sysop.txt, stamped 2001-11-09 at 00:00.
-inline void FillApplicantSysop() {
+// The golden applicant NAME put in ApplicationForm from NAME.answers (the
+// fields in the order asked, the board fields only after "Y", the reasons,
+// the stem), and the clock set to the stamp of its text NAME.txt. Returns
+// the stem.
+inline std::string FillGoldenApplicant(const std::string& name) {
+  std::vector<std::string> lines = GoldenLines(name + ".answers");
   ApplicationForm = ApplicationFormRecord();
-  ApplicationFormRecord& f = ApplicationForm;
-  SetAnswer(f.Handle, "N\x94rd");
-  SetAnswer(f.ApplyAs, "Sysop");
-  SetAnswer(f.RealName, "Sven Svensson");
-  SetAnswer(f.Age, "24");
-  SetAnswer(f.Affiliations, "\x92QVZ\x92 friend");
-  SetAnswer(f.Voice, "46-40-1234");
-  SetAnswer(f.Email, "sven@example.org");
-  SetAnswer(f.YearsBbsing, "10");
-  SetAnswer(f.ComputerType, "Amiga");
-  SetAnswer(f.ModemSpeed, "14400");
-  SetAnswer(f.Sysop, "Y");
-  SetAnswer(f.BoardName, "Night Owl");
-  SetAnswer(f.BoardAff, "\x92QVZ\x92");
-  SetAnswer(f.BoardPhone, "46-40-9999");
-  SetAnswer(f.Board1, "Night Owl");
-  SetAnswer(f.Number1, "46-40-9999");
-  SetAnswer(f.Board2, "\xB0\xB1\xB2 Dungeon");
-  SetAnswer(f.Number2, "1-555-0199");
-  SetAnswer(f.Reasons[0], "Row one.");
-  SetAnswer(f.Reasons[1], "Row two, \xE1 and \xFF.");
-  SetAnswer(f.Reasons[2], "Row three.");
-  SetAnswer(f.Reasons[3], "Row four.");
-  SetAnswer(f.Reasons[4], "Row five.");
-  SetAnswer(f.Reasons[5], std::string(76, 'x'));
-  Machine.Year = 2001, Machine.Month = 11, Machine.Day = 9, Machine.Hour = 0, Machine.Minute = 0;
+  size_t next = 0;
+  for (const FieldSpec& row : FormRows) {
+    if (row.Group == GroupSysopsOnly && !TextEquals(ApplicationForm.Sysop, "Y")) continue;
+    SetAnswer(*row.Answer, lines.at(next++));
+  }
+  for (Text& reason : ApplicationForm.Reasons) {
+    if (next + 1 < lines.size()) SetAnswer(reason, lines[next++]);
+  }
+  std::string stamp = GoldenLines(name + ".txt").at(0);
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+  std::sscanf(stamp.c_str() + stamp.find('['), "[%d-%d-%d at %d:%d]", &year, &month, &day, &hour, &minute);
+  Machine.Year = static_cast<uint16_t>(year), Machine.Month = static_cast<uint16_t>(month);
+  Machine.Day = static_cast<uint16_t>(day), Machine.Hour = static_cast<uint16_t>(hour);
+  Machine.Minute = static_cast<uint16_t>(minute);
+  return lines.back();
 }
+
+inline std::string FillApplicantNotSysop() { return FillGoldenApplicant("applicant_not_sysop"); }
+inline std::string FillApplicantSysop() { return FillGoldenApplicant("applicant_sysop"); }
 
 // Every answer that has a line of one character ("a"), the reasons empty,
 // and then characters added answer by answer, each up to its capacity

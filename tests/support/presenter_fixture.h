@@ -42,12 +42,6 @@ inline std::string Frame(const TerminalFacts& facts, bool resized = false) {
 
 inline std::string Stop(const TerminalFacts& facts) { return AsString(PresenterStopBytes(facts, false)); }
 
-inline void SetCell(int column, int row, uint8_t code, uint8_t attribute) {
-  int index = CellOffset(column, row);
-  PcScreenMemory[index] = code;
-  PcScreenMemory[index + 1] = attribute;
-}
-
 inline void WriteText(int column, int row, const std::string& text, uint8_t attribute) {
   for (size_t i = 0; i < text.size(); ++i) {
     SetCell(column + static_cast<int>(i), row, static_cast<uint8_t>(text[i]), attribute);

@@ -19,7 +19,7 @@ SKIPPED = 77
 def outcome(result, name):
     """The exit code for a finished run, with the skips reported."""
     for test, reason in result.skipped:
-        print("skipped: %s: %s: %s" % (name, test, reason))
+        print("skipped: %s: %s" % (test.id(), reason))
     if not result.wasSuccessful():
         return 1
     if result.testsRun == 0 and not result.skipped:

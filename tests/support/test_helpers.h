@@ -1,5 +1,5 @@
 // What the C++ tests share beyond their machines: a text as a string, a
-// cell's offset in screen memory, a fresh temporary working directory,
+// cell's offset in screen memory and a cell set there, a fresh temporary working directory,
 // whether two terminal modes are the same, and reading what a descriptor
 // holds. Header only.
 #ifndef ZORVAPP_TESTS_SUPPORT_TEST_HELPERS_H
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "console/text.h"
+#include "platform/pc/pc.h"
 #include "platform/platform.h"
 
 inline std::string TextString(const Text& text) {
@@ -24,6 +25,12 @@ inline std::string TextString(const Text& text) {
 // The offset of a cell's character in screen memory (its attribute follows);
 // column and row 1-based.
 inline int CellOffset(int column, int row) { return ((row - 1) * ScreenColumns + column - 1) * 2; }
+
+inline void SetCell(int column, int row, uint8_t code, uint8_t attribute) {
+  int offset = CellOffset(column, row);
+  PcScreenMemory[offset] = code;
+  PcScreenMemory[offset + 1] = attribute;
+}
 
 // A fresh directory, made the working one for the holder's life, then left
 // and removed.

@@ -42,17 +42,11 @@ TEST(ScrambleByte, IsTheConstantMinusTheByteAndItsOwnInverse) {
 class FilePhase : public InTemporaryDirectory {};
 
 TEST_F(FilePhase, LeavesOnlyTheScrambledGoldenText) {
-  struct Case {
-    void (*Fill)();
-    const char* Stem;
-    const char* Golden;
-  } cases[] = {{FillApplicantNotSysop, "Zorro", "applicant_not_sysop.txt"},
-               {FillApplicantSysop, "NIGHTowl", "applicant_sysop.txt"}};
-  for (const Case& c : cases) {
-    c.Fill();
-    EXPECT_EQ(RunFilePhase(c.Stem), -1) << Machine.StandardOutput;
-    std::string name = std::string(c.Stem) + ".app";
-    EXPECT_EQ(ReadBytes(name), Scrambled(Golden(c.Golden))) << name;
+  for (const char* applicant : {"applicant_not_sysop", "applicant_sysop"}) {
+    std::string stem = FillGoldenApplicant(applicant);
+    EXPECT_EQ(RunFilePhase(stem), -1) << Machine.StandardOutput;
+    std::string name = stem + ".app";
+    EXPECT_EQ(ReadBytes(name), Scrambled(Golden(std::string(applicant) + ".txt"))) << name;
     EXPECT_EQ(std::string(reinterpret_cast<char*>(ApplicationFileName.Chars), ApplicationFileName.Length), name);
     EXPECT_EQ(DirectoryNames(), std::set<std::string>{name});
     EXPECT_EQ(Machine.StandardOutput, "");

@@ -11,12 +11,6 @@
 
 namespace {
 
-void SetCell(int column, int row, uint8_t code, uint8_t attribute) {
-  int offset = CellOffset(column, row);
-  PcScreenMemory[offset] = code;
-  PcScreenMemory[offset + 1] = attribute;
-}
-
 void FreshConsole() {
   ResetMachine();
   StartConsole();
