@@ -48,6 +48,8 @@ bool AnswersComplete = false;
 bool ToneSounding = false;
 // An ending signal has come and the input that was there is queued.
 bool InputBeforeTheSignalTaken = false;
+// The input asked for the screen anew (Ctrl-L, or a telnet client's size).
+bool ScreenAskedFor = false;
 
 enum class WaitFor { Key, Deadline, Replies };
 
@@ -59,6 +61,10 @@ void TakeDecoded(KeyboardOutput& output) {
     PresenterTakeReply(reinterpret_cast<const uint8_t*>(reply.data()), reply.size());
   }
   if (output.Break) BreakTyped = true;
+  if (output.Redraw) PresenterRedraw();
+  if (output.WindowColumns > 0) TerminalTellSize(output.WindowColumns, output.WindowRows);
+  if (output.Redraw || output.WindowColumns > 0) ScreenAskedFor = true;
+  if (!output.TelnetAnswers.empty()) TerminalWrite(output.TelnetAnswers);
 }
 
 void ReadInput() {
@@ -171,7 +177,8 @@ void Wait(WaitFor what, uint64_t deadline) {
     bool woken = ActOnSignals(what);
     if (WaitOver(what, deadline)) return;
     // The signal may have been a resize: the presenter redraws for it.
-    if (woken && what != WaitFor::Replies) PresenterShowFrame();
+    if ((woken || ScreenAskedFor) && what != WaitFor::Replies) PresenterShowFrame();
+    if (what != WaitFor::Replies) ScreenAskedFor = false;
     PollOnce(what, deadline);
   }
 }
@@ -186,7 +193,7 @@ void PresentAndDrain() {
 }  // namespace
 
 void StartInput() {
-  KeyboardStart(Decoder, Terminal.Utf8);
+  KeyboardStart(Decoder, Terminal.Utf8, Terminal.InputIsSocket);
   Keys.clear();
   BreakTyped = false;
   InputEnded = false;
@@ -194,6 +201,7 @@ void StartInput() {
   AnswersComplete = false;
   ToneSounding = false;
   InputBeforeTheSignalTaken = false;
+  ScreenAskedFor = false;
 }
 
 void AwaitPresenterReplies() {

@@ -1,5 +1,5 @@
-// The keyboard decoder. See keyboard.h. Telnet commands are taken out of
-// the stream before anything else; escape sequences then follow the ECMA-48
+// The keyboard decoder. See keyboard.h. On a telnet link telnet commands
+// are taken out of the stream before anything else; escape sequences then follow the ECMA-48
 // byte classes, so that any sequence, known or not, ends where the terminal
 // meant it to end and is never typed into a field.
 #include "platform/host/keyboard.h"
@@ -14,7 +14,8 @@ const uint8_t Can = 0x18;
 const uint8_t Sub = 0x1A;
 // Telnet: Interpret As Command and the commands that matter here.
 const uint8_t Iac = 255, TelnetSe = 240, TelnetBreak = 243, TelnetInterrupt = 244,
-              TelnetSb = 250, TelnetWill = 251;
+              TelnetSb = 250, TelnetWill = 251, TelnetWont = 252, TelnetDo = 253, TelnetDont = 254;
+const uint8_t TelnetEcho = 1, TelnetSuppressGoAhead = 3, TelnetNaws = 31;
 const size_t LongestSequence = 512;
 
 // PC scan codes of the keys without a character.
@@ -203,6 +204,8 @@ void GroundByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
     Key(output, 8);
   } else if (b == 3) {
     output.Break = true;
+  } else if (b == 12) {
+    output.Redraw = true;
   } else if (b < 0x80 || !d.Utf8) {
     Key(output, b);
   } else {
@@ -401,8 +404,64 @@ void TelnetCommand(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
     output.Break = true;
   } else if (b == TelnetSb) {
     d.Telnet = TelnetState::Subnegotiation;
+    d.Subnegotiation.clear();
   } else if (b >= TelnetWill) {
     d.Telnet = TelnetState::Option;
+    d.TelnetVerb = b;
+  }
+}
+
+// The program offers ECHO and SUPPRESS-GO-AHEAD and asks for NAWS; any
+// other option the client offers or asks for is refused, once, as it asks.
+// Its agreements and refusals need no answer, so no answer is ever
+// answered again.
+void TelnetOption(KeyboardDecoder& d, uint8_t option, KeyboardOutput& output) {
+  d.Telnet = TelnetState::Data;
+  uint8_t refusal = 0;
+  if (d.TelnetVerb == TelnetWill && option != TelnetNaws) refusal = TelnetDont;
+  if (d.TelnetVerb == TelnetDo && option != TelnetEcho && option != TelnetSuppressGoAhead) refusal = TelnetWont;
+  if (d.TelnetVerb == TelnetWont && option == TelnetNaws) output.WindowSizeSettled = true;
+  if (refusal == 0) return;
+  output.TelnetAnswers += static_cast<char>(Iac);
+  output.TelnetAnswers += static_cast<char>(refusal);
+  output.TelnetAnswers += static_cast<char>(option);
+}
+
+// NAWS: two bytes of width, two of height; 0 means the client does not know.
+void SubnegotiationEnded(KeyboardDecoder& d, KeyboardOutput& output) {
+  const std::string& s = d.Subnegotiation;
+  if (s.size() != 5 || static_cast<uint8_t>(s[0]) != TelnetNaws) return;
+  int columns = static_cast<uint8_t>(s[1]) << 8 | static_cast<uint8_t>(s[2]);
+  int rows = static_cast<uint8_t>(s[3]) << 8 | static_cast<uint8_t>(s[4]);
+  output.WindowSizeSettled = true;
+  if (columns == 0 || rows == 0) return;
+  output.WindowColumns = columns;
+  output.WindowRows = rows;
+}
+
+// A subnegotiation grown past its bound lost its SE: the byte that does
+// not fit is input again.
+void SubnegotiationByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
+  if (d.Subnegotiation.size() < LongestSubnegotiation) {
+    d.Subnegotiation += static_cast<char>(b);
+    return;
+  }
+  d.Telnet = TelnetState::Data;
+  d.Subnegotiation.clear();
+  DecodeByte(d, b, output);
+}
+
+// Within a subnegotiation IAC SE ends it and IAC IAC is the byte 255; an
+// IAC with any other command means the SE was lost, and the command counts.
+void SubnegotiationCommandByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
+  d.Telnet = TelnetState::Subnegotiation;
+  if (b == Iac) {
+    SubnegotiationByte(d, b, output);
+  } else if (b == TelnetSe) {
+    d.Telnet = TelnetState::Data;
+    SubnegotiationEnded(d, output);
+  } else {
+    TelnetCommand(d, b, output);
   }
 }
 
@@ -416,27 +475,36 @@ void TelnetByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
       }
       break;
     case TelnetState::Command: TelnetCommand(d, b, output); break;
-    case TelnetState::Option: d.Telnet = TelnetState::Data; break;
+    case TelnetState::Option: TelnetOption(d, b, output); break;
     case TelnetState::Subnegotiation:
-      if (b == Iac) d.Telnet = TelnetState::SubnegotiationCommand;
+      if (b == Iac) {
+        d.Telnet = TelnetState::SubnegotiationCommand;
+      } else {
+        SubnegotiationByte(d, b, output);
+      }
       break;
-    case TelnetState::SubnegotiationCommand:
-      d.Telnet = b == TelnetSe ? TelnetState::Data : TelnetState::Subnegotiation;
-      break;
+    case TelnetState::SubnegotiationCommand: SubnegotiationCommandByte(d, b, output); break;
   }
 }
 
 }  // namespace
 
-void KeyboardStart(KeyboardDecoder& decoder, bool utf8) {
+void KeyboardStart(KeyboardDecoder& decoder, bool utf8, bool telnetLink) {
   decoder = KeyboardDecoder();
   decoder.Utf8 = utf8;
+  decoder.TelnetLink = telnetLink;
 }
 
 // A reply that a lone ESC ends (rxvt-unicode's) must not wait for more
 // input that may never come: at the end of what arrived it is taken.
 void KeyboardFeed(KeyboardDecoder& decoder, const uint8_t* bytes, size_t length, KeyboardOutput& output) {
-  for (size_t i = 0; i < length; ++i) TelnetByte(decoder, bytes[i], output);
+  for (size_t i = 0; i < length; ++i) {
+    if (decoder.TelnetLink) {
+      TelnetByte(decoder, bytes[i], output);
+    } else {
+      DecodeByte(decoder, bytes[i], output);
+    }
+  }
   if (decoder.State == KeyboardState::OscEscape && OscIsReply(decoder)) {
     FinishOsc(decoder, output);
     decoder.State = KeyboardState::ReplyEscape;

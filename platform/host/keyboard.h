@@ -2,9 +2,9 @@
 // PC's key codes, the Ctrl-Break and the terminal's replies. Pure: no I/O
 // and no clock. A sequence is never cut short by time (the program has no
 // use for a lone Escape), so a slow link that splits one cannot type its
-// tail into a field. Telnet commands, which a door on a plain TCP link
-// receives, are taken out first. Used by host_platform.cpp; calls
-// cp437/cp437.h for typed UTF-8.
+// tail into a field. On a socket (a door on a TCP link) telnet commands are
+// taken out first; on a terminal or a pipe every byte is typed as it is.
+// Used by host_platform.cpp; calls cp437/cp437.h for typed UTF-8.
 #ifndef ZORVAPP_PLATFORM_HOST_KEYBOARD_H
 #define ZORVAPP_PLATFORM_HOST_KEYBOARD_H
 
@@ -15,12 +15,21 @@
 
 // What some input gave: key codes in order (a key without a character is
 // 0 and then its PC scan code), the terminal's OSC and DA1 replies whole
-// (an OSC always handed on ended by ESC \, whatever ended it), and whether
-// Ctrl-C (or telnet's Interrupt Process or Break) was typed.
+// (an OSC always handed on ended by ESC \, whatever ended it), whether
+// Ctrl-C (or telnet's Interrupt Process or Break) was typed, and whether
+// Ctrl-L asked for the screen to be drawn anew. From a telnet client also:
+// the window size its NAWS last gave (0 x 0: none), whether it has said
+// what it does about NAWS (a size, or a refusal), and the refusals to send
+// back for options it offered or asked for that the program does not use.
 struct KeyboardOutput {
   std::string Keys;
   std::vector<std::string> Replies;
   bool Break = false;
+  bool Redraw = false;
+  int WindowColumns = 0;
+  int WindowRows = 0;
+  bool WindowSizeSettled = false;
+  std::string TelnetAnswers;
 };
 
 enum class KeyboardState : uint8_t {
@@ -30,9 +39,16 @@ enum class KeyboardState : uint8_t {
 
 enum class TelnetState : uint8_t { Data, Command, Option, Subnegotiation, SubnegotiationCommand };
 
+// A subnegotiation longer than this lost its SE: it ends there, so that a
+// damaged one cannot swallow the rest of the interview.
+const size_t LongestSubnegotiation = 64;
+
 struct KeyboardDecoder {
   bool Utf8 = false;
+  bool TelnetLink = false;  // telnet commands are taken out (a socket)
   TelnetState Telnet = TelnetState::Data;
+  uint8_t TelnetVerb = 0;  // WILL, WONT, DO or DONT, before its option
+  std::string Subnegotiation;  // its bytes after SB, IAC IAC as one 255
   KeyboardState State = KeyboardState::Ground;
   std::string Sequence;   // the escape sequence so far, ESC included
   bool Overlong = false;  // the sequence outgrew Sequence; it is dropped
@@ -45,8 +61,8 @@ struct KeyboardDecoder {
 };
 
 // A fresh decoder: UTF-8 typed text in a UTF-8 locale, else each byte is
-// the code page 437 code itself.
-void KeyboardStart(KeyboardDecoder& decoder, bool utf8);
+// the code page 437 code itself; telnet commands taken out on a telnet link.
+void KeyboardStart(KeyboardDecoder& decoder, bool utf8, bool telnetLink);
 
 // Decodes bytes in the order they arrived, however the reads split them.
 void KeyboardFeed(KeyboardDecoder& decoder, const uint8_t* bytes, size_t length, KeyboardOutput& output);

@@ -8,6 +8,8 @@
 
 namespace {
 
+bool RedrawAsked = false;
+
 void Send(const PresenterBytes& bytes) {
   if (!PresenterBytesEmpty(bytes)) TerminalWrite(bytes.Data + bytes.Start, bytes.Length - bytes.Start);
 }
@@ -22,8 +24,12 @@ void PresenterSettle() { PresenterSettleMeans(Terminal); }
 // nothing: the next one sends the newest state.
 void PresenterShowFrame() {
   if (TerminalOutputPending()) return;
-  Send(PresenterFrameBytes(Terminal, TerminalTakeResize()));
+  bool whole = TerminalTakeResize() || RedrawAsked;
+  RedrawAsked = false;
+  Send(PresenterFrameBytes(Terminal, whole));
 }
+
+void PresenterRedraw() { RedrawAsked = true; }
 
 void PresenterYieldCursor() { Send(PresenterYieldBytes()); }
 

@@ -35,6 +35,11 @@ void PresenterTakeReply(const uint8_t* bytes, size_t length);
 // taken the last frame yet (then the next call sends the newest state).
 void PresenterShowFrame();
 
+// Ctrl-L: the next frame clears and draws the whole screen, and puts the
+// cursor back by an absolute move, whatever the terminal showed meanwhile
+// (a client's own echo).
+void PresenterRedraw();
+
 // For a crash-signal handler: bytes prepared at settle that put back the
 // terminal's palette, reset attributes, show the cursor and turn auto-wrap
 // back on; handed out without allocating (null or length 0 before settle).

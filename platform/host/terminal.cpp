@@ -12,6 +12,7 @@
 #include <string.h>
 #include <strings.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -44,6 +45,10 @@ bool OutputStalled = false;  // a drain gave up: later drains do not wait
 // way out drains more than once, and a signal that cut one drain short
 // must not let the next one wait again.
 int LeavingSignals = -1;
+// The size a telnet client told, 0 before it has.
+int ToldColumns = 0;
+int ToldRows = 0;
+bool SizeTold = false;
 
 bool EnvironmentSays(const char* name, const char* value) {
   const char* found = getenv(name);
@@ -69,8 +74,8 @@ bool LocaleIsUtf8() {
 }
 
 void LearnSize() {
-  Terminal.Columns = ScreenColumns;
-  Terminal.Rows = ScreenRows;
+  Terminal.Columns = ToldColumns > 0 ? ToldColumns : ScreenColumns;
+  Terminal.Rows = ToldRows > 0 ? ToldRows : ScreenRows;
   struct winsize size = {};
   if (Terminal.OutputIsTerminal && ioctl(OutputFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
       size.ws_row > 0) {
@@ -79,8 +84,14 @@ void LearnSize() {
   }
 }
 
+bool IsSocket(int fd) {
+  struct stat facts;
+  return fstat(fd, &facts) == 0 && S_ISSOCK(facts.st_mode);
+}
+
 void LearnFacts() {
   Terminal.InputIsTerminal = RawMode;
+  Terminal.InputIsSocket = IsSocket(InputFd);
   Terminal.OutputIsTerminal = isatty(OutputFd) != 0;
   Terminal.Utf8 = LocaleIsUtf8();
   Terminal.LinuxConsole = EnvironmentSays("TERM", "linux");
@@ -154,6 +165,9 @@ void EnterTerminalOn(int input, int output) {
   OutputBroken = false;
   OutputStalled = false;
   LeavingSignals = -1;
+  ToldColumns = 0;
+  ToldRows = 0;
+  SizeTold = false;
   ForgetPending();
   EnterRawMode();
   FoundOutputFlags = fcntl(OutputFd, F_GETFL);
@@ -239,7 +253,16 @@ void TerminalBeginLeaving() {
 }
 
 bool TerminalTakeResize() {
-  if (!TakeResizeSignal()) return false;
+  bool told = SizeTold;
+  SizeTold = false;
+  if (!TakeResizeSignal() && !told) return false;
   LearnSize();
   return true;
+}
+
+void TerminalTellSize(int columns, int rows) {
+  if (columns == ToldColumns && rows == ToldRows) return;
+  ToldColumns = columns;
+  ToldRows = rows;
+  SizeTold = true;
 }

@@ -14,8 +14,10 @@ struct TerminalFacts {
   bool Utf8;              // the locale's charset is UTF-8
   bool LinuxConsole;      // TERM=linux
   bool TrueColour;        // COLORTERM says truecolor or 24bit
-  int Columns;            // 80 x 25 when the output is not a terminal
+  int Columns;            // 80 x 25 when the output is not a terminal and
+                          // no telnet client has told its size
   int Rows;
+  bool InputIsSocket;     // a door on a TCP link: telnet is spoken
 };
 
 extern TerminalFacts Terminal;
@@ -50,8 +52,11 @@ void TerminalResume();
 // flags back as found.
 void TerminalEmergencyRestore();
 
-// True once after a SIGWINCH or SIGCONT (signals.h), with the size learned
-// anew: the presenter then draws the whole screen again.
+// True once after a SIGWINCH or SIGCONT (signals.h), or a size told, with
+// the size learned anew: the presenter then draws the whole screen again.
 bool TerminalTakeResize();
+// The window's size as a telnet client's NAWS tells it: from now on the
+// terminal's size.
+void TerminalTellSize(int columns, int rows);
 
 #endif

@@ -150,6 +150,9 @@ class Zorvapp:
 
     columns, rows: the terminal's size (80x25 by default).
     pipe: run on plain pipes instead of a pseudo-terminal (a door's stream).
+    socket: run on a socket instead ("pair": a socketpair, "tcp": a
+        connection through a listener on 127.0.0.1), as a TCP door; its
+        standard error is kept apart (log()).
     lang, term: LANG and TERM; None leaves the variable out.
     env: more variables, or None values to remove some.
     terminal: the name of the terminal profile in TERMINALS ("vt100" unless
@@ -162,10 +165,11 @@ class Zorvapp:
     """
 
     def __init__(self, columns=80, rows=25, pipe=False, lang="C.UTF-8", term="xterm-256color", env=None,
-                 terminal=None, answer_da1=True, palette=None, charset=None, workdir=None):
+                 terminal=None, answer_da1=True, palette=None, charset=None, workdir=None, socket=None):
         self.columns = columns
         self.rows = rows
-        self.pipe = pipe
+        self.socket = socket
+        self.pipe = pipe or socket is not None
         self.profile = copy.copy(TERMINALS[terminal or ("vt100" if palette is None else "xterm")])
         self.profile.palette = list(palette or self.profile.palette)
         self.palette = self.profile.palette  # the terminal's colours before the run
@@ -211,7 +215,7 @@ class Zorvapp:
 
     def start(self):
         self.program = Program(binary_path(), self.workdir, self.environment, self.columns, self.rows,
-                               self.pipe)
+                               self.pipe, self.socket)
         self.mode_before = self.program.mode_at_start
         self.reader = threading.Thread(target=self._pump, daemon=True)
         self.reader.start()
@@ -295,6 +299,10 @@ class Zorvapp:
             self.stopping = True
             self.reader.join(5)
         self.program.close_input()
+
+    def log(self):
+        """The program's standard error on a socket's run, once it has ended."""
+        return self.program.log()
 
     def resize(self, columns, rows):
         self.program.resize(columns, rows)

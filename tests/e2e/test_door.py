@@ -58,13 +58,14 @@ class DoorSteps(InterviewSteps):
 
 
 class Telnet(DoorSteps, unittest.TestCase):
-    """A plain TCP door hands the program a telnet client's bytes."""
+    """A TCP door hands the program a telnet client's bytes on a socket;
+    anywhere else every byte is typed."""
 
     NEGOTIATION = (b"\xff\xfd\x03\xff\xfb\x18\xff\xfb\x1f\xff\xfd\x01"
                    b"\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0\xff\xfa\x18\x00XTERM\xff\xf0")
 
     def test_negotiation_is_neither_typed_nor_a_break(self):
-        app = self.start(pipe=True, lang="C")
+        app = self.start(socket="pair", lang="C")
         dots = app.text(HANDLE[0], HANDLE[1], 12)
         app.send(self.NEGOTIATION + b"Z\xff\xfb\x01ed")
         app.wait_for_text(HANDLE[0], HANDLE[1], "Zed")
@@ -73,6 +74,25 @@ class Telnet(DoorSteps, unittest.TestCase):
         app.send(b"\xff\xf4")
         self.assertEqual(app.wait_exit(), 255)
         self.assertEqual(app.files(), [])
+
+    def test_255_244_is_typed_on_a_terminal_and_a_break_on_a_socket(self):
+        # In code page 437 the bytes are a no-break space and a top half
+        # integral; to a telnet client's peer, Interrupt Process.
+        for stream in ({}, {"pipe": True}, {"socket": "pair"}):
+            with self.subTest(**stream):
+                app = self.start(lang="C", **stream)
+                app.send(b"\xff\xf4x")
+                if "socket" in stream:
+                    self.assertEqual(app.wait_exit(), 255)
+                    continue
+                # The no-break space is drawn as the blank it looks like.
+                app.wait_for_text(HANDLE[0], HANDLE[1], " \u2320x")
+                self.assertTrue(app.running())
+
+    def test_a_lost_se_swallows_not_the_rest_of_the_run(self):
+        app = self.start(socket="pair", lang="C")
+        app.send(b"\xff\xfa\x18\x00xterm" + b"\x03" * 100)
+        self.assertEqual(app.wait_exit(), 255)
 
 
 class SplitSequences(DoorSteps, unittest.TestCase):

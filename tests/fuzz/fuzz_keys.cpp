@@ -180,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Expected expected;
   while (!script.Done()) Step(script, utf8, expected);
   KeyboardDecoder decoder;
-  KeyboardStart(decoder, utf8);
+  KeyboardStart(decoder, utf8, true);
   KeyboardOutput output;
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(expected.Bytes.data());
   size_t piece = split % 7 + 1;

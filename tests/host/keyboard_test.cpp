@@ -20,11 +20,11 @@ struct Case {
   bool Break;
 };
 
-KeyboardOutput Decode(const Case& c) {
+KeyboardOutput Decode(const std::vector<std::string>& pieces, bool utf8, bool telnet) {
   KeyboardDecoder decoder;
-  KeyboardStart(decoder, c.Utf8);
+  KeyboardStart(decoder, utf8, telnet);
   KeyboardOutput output;
-  for (const std::string& piece : c.Pieces) {
+  for (const std::string& piece : pieces) {
     KeyboardFeed(decoder, reinterpret_cast<const uint8_t*>(piece.data()), piece.size(), output);
   }
   return output;
@@ -140,20 +140,12 @@ const std::vector<Case> Cases = {
     {"SGR and urxvt mouse reports", true, {"\x1b[<0;12;5M\x1b[<0;12;5m\x1b[32;12;5M" "a"}, "a", {},
      false},
 
-    // Telnet commands, as a door on a plain TCP link receives them.
-    {"telnet negotiation is no Ctrl-C", false, {"\xff\xfd\x03\xff\xfb\x01\xff\xfb\x1f" "a"}, "a", {},
-     false},
-    {"telnet subnegotiations are not typed", false,
-     {"\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0\xff\xfa\x18\x00XTERM\xff\xf0" "b"s}, "b", {}, false},
-    {"IAC IAC inside a subnegotiation", false, {"\xff\xfa\x18\x00\xff\xffX\xff\xf0" "c"s}, "c", {},
-     false},
-    {"IAC IAC is the byte 255", false, {"a\xff\xff" "b"}, Codes({'a', 255, 'b'}), {}, false},
-    {"telnet command split across reads", false, {"\xff", "\xfd", "\x03", "d"}, "d", {}, false},
-    {"telnet command inside a sequence", true, {"\x1b[\xff\xfb\x01" "A"}, Up, {}, false},
-    {"telnet NOP and Go Ahead dropped", false, {"\xff\xf1\xff\xf9" "e"}, "e", {}, false},
-    {"telnet Interrupt Process is the break", false, {"f\xff\xf4"}, "f", {}, true},
-    {"telnet Break is the break", false, {"\xff\xf3"}, "", {}, true},
-    {"a lone 255 before text is typed", false, {"\xff" "g"}, Codes({255, 'g'}), {}, false},
+    // On a terminal or a pipe no byte is a telnet command.
+    {"255 244 typed in code page 437", false, {"\xff\xf4" "a"}, Codes({255, 244, 'a'}), {}, false},
+    {"255 250 typed swallows nothing", false, {"\xff\xfa" "bc\x03"}, Codes({255, 250, 'b', 'c'}), {}, true},
+
+    // Ctrl-L asks for a redraw and is no key.
+    {"Ctrl-L is no key", false, {"a\x0c" "b"}, "ab", {}, false},
 
     // Terminal replies reach the presenter whole and never a field.
     {"OSC 4 reply ended by ST", true, {"\x1b]4;1;rgb:aaaa/0000/0000\x1b\\"}, "",
@@ -191,10 +183,11 @@ class KeyboardCases : public ::testing::TestWithParam<Case> {};
 
 TEST_P(KeyboardCases, GiveTheirKeysAndReplies) {
   const Case& c = GetParam();
-  KeyboardOutput output = Decode(c);
+  KeyboardOutput output = Decode(c.Pieces, c.Utf8, false);
   EXPECT_EQ(output.Keys, c.Keys);
   EXPECT_EQ(output.Replies, c.Replies);
   EXPECT_EQ(output.Break, c.Break);
+  EXPECT_EQ(output.Redraw, c.Name == std::string("Ctrl-L is no key"));
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
@@ -207,5 +200,64 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Input, KeyboardCases, ::testing::ValuesIn(Cases), CaseName);
+
+// A door on a TCP link: what a telnet client sends, in code page 437.
+struct TelnetCase {
+  const char* Name;
+  std::vector<std::string> Pieces;
+  std::string Keys;
+  bool Break;
+  std::string Answers;  // refusals sent back
+  int Columns, Rows;    // the size NAWS gave, 0 x 0 for none
+  bool SizeSettled;
+};
+
+const TelnetCase TelnetCases[] = {
+    {"negotiation is no Ctrl-C", {"\xff\xfd\x03\xff\xfd\x01\xff\xfb\x1f" "a"}, "a", false, "", 0, 0, false},
+    {"subnegotiations are not typed", {"\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0\xff\xfa\x18\x00XTERM\xff\xf0" "b"s},
+     "b", false, "", 80, 24, true},
+    {"IAC IAC inside a subnegotiation", {"\xff\xfa\x18\x00\xff\xffX\xff\xf0" "c"s}, "c", false, "", 0, 0, false},
+    {"NAWS with a 255 in it, split across reads", {"\xff\xfa\x1f\x01", "\xff\xff\x00"s, "\x3c\xff\xf0"},
+     "", false, "", 511, 60, true},
+    {"NAWS of 0 x 0 says nothing of the size", {"\xff\xfa\x1f\x00\x00\x00\x00\xff\xf0"s}, "", false, "", 0, 0, true},
+    {"NAWS refused", {"\xff\xfc\x1f" "d"}, "d", false, "", 0, 0, true},
+    {"other options refused once each",
+     {"\xff\xfb\x18\xff\xfb\x20\xff\xfd\x05\xff\xfe\x01\xff\xfc\x18" "e"}, "e", false,
+     "\xff\xfe\x18\xff\xfe\x20\xff\xfc\x05", 0, 0, false},
+    {"IAC IAC is the byte 255", {"a\xff\xff" "b"}, Codes({'a', 255, 'b'}), false, "", 0, 0, false},
+    {"command split across reads", {"\xff", "\xfd", "\x03", "d"}, "d", false, "", 0, 0, false},
+    {"command inside a sequence", {"\x1b[\xff\xfb\x01" "A"}, Up, false, "\xff\xfe\x01", 0, 0, false},
+    {"NOP and Go Ahead dropped", {"\xff\xf1\xff\xf9" "e"}, "e", false, "", 0, 0, false},
+    {"Interrupt Process is the break", {"f\xff\xf4"}, "f", true, "", 0, 0, false},
+    {"Break is the break", {"\xff\xf3"}, "", true, "", 0, 0, false},
+    {"a lone 255 before text is typed", {"\xff" "g"}, Codes({255, 'g'}), false, "", 0, 0, false},
+    {"a lost SE swallows no more than the bound",
+     {"\xff\xfa\x18" + std::string(LongestSubnegotiation - 1, 'x') + "Zed\r"}, "Zed\r", false, "", 0, 0, false},
+    {"a command after a lost SE counts", {"\xff\xfa\x18\x00xterm\xff\xf4" "h"s}, "h", true, "", 0, 0, false},
+};
+
+class TelnetKeyboardCases : public ::testing::TestWithParam<TelnetCase> {};
+
+TEST_P(TelnetKeyboardCases, TakeTheCommandsOut) {
+  const TelnetCase& c = GetParam();
+  KeyboardOutput output = Decode(c.Pieces, false, true);
+  EXPECT_EQ(output.Keys, c.Keys);
+  EXPECT_EQ(output.Break, c.Break);
+  EXPECT_EQ(output.TelnetAnswers, c.Answers);
+  EXPECT_EQ(output.WindowColumns, c.Columns);
+  EXPECT_EQ(output.WindowRows, c.Rows);
+  EXPECT_EQ(output.WindowSizeSettled, c.SizeSettled);
+}
+
+std::string TelnetCaseName(const ::testing::TestParamInfo<TelnetCase>& info) {
+  std::string name;
+  for (const char* p = info.param.Name; *p; ++p) {
+    bool alnum = (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9');
+    name += alnum ? *p : '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Telnet, TelnetKeyboardCases, ::testing::ValuesIn(TelnetCases), TelnetCaseName);
 
 }  // namespace

@@ -4,8 +4,10 @@ its waits) and the benchmark (bench/terminal_player.py adds frame timing
 and resource use).
 
 - Program: the binary in a session of its own on a pseudo-terminal of a
-  given size, or on plain pipes (a door's stream); bytes in and out, a
-  resize, its end with its resource use, its peak memory.
+  given size, on plain pipes (a door's stream), or on a socket (a TCP door:
+  one end of a socketpair, or a connection accepted from a listener on
+  127.0.0.1), its standard error then apart; bytes in and out, a resize,
+  its end with its resource use, its peak memory.
 - TerminalProfile and TERMINALS: the terminals as users meet them.
 - AnsweringTerminal: takes the output as the profile's terminal would: it
   answers the DA1 request and OSC 4 queries, and keeps the palette as
@@ -21,6 +23,7 @@ import os
 import re
 import select
 import signal
+import socket as sock
 import struct
 import termios
 import time
@@ -241,17 +244,51 @@ class AnsweringTerminal:
             self.colours.pop(index, None)
 
 
+def connected_sockets(kind):
+    """(ours, the program's descriptor): a socketpair, or both ends of a TCP
+    connection through a listener on 127.0.0.1."""
+    if kind == "pair":
+        ours, theirs = sock.socketpair()
+        return ours, theirs.detach()
+    listener = sock.create_server(("127.0.0.1", 0))
+    with listener:
+        ours = sock.create_connection(listener.getsockname())
+        theirs, _ = listener.accept()
+    return ours, theirs.detach()
+
+
+def shutdown_writing(fd):
+    """The caller's end of input on a socket: a FIN, the reading side kept."""
+    endpoint = sock.socket(fileno=os.dup(fd))
+    try:
+        endpoint.shutdown(sock.SHUT_WR)
+    finally:
+        endpoint.close()
+
+
 class Program:
     """The binary in a session of its own, on a pseudo-terminal that it takes
-    as its controlling terminal, or on plain pipes."""
+    as its controlling terminal, on plain pipes, or on a socket (socket=
+    "pair" or "tcp"): standard input and output on the socket as a door
+    server hands them over, standard error on a pipe of its own (log_output),
+    as a sysop's log keeps it."""
 
-    def __init__(self, binary, cwd, env, columns=80, rows=25, pipe=False):
+    def __init__(self, binary, cwd, env, columns=80, rows=25, pipe=False, socket=None):
         self.binary = os.path.realpath(binary)
-        self.pipe = pipe
+        self.pipe = pipe or socket is not None
+        self.socket = socket
         self.exit_code = None
         self.rusage = None
         self.ended = None  # monotonic time the end was noticed
-        if pipe:
+        self.log_output = None
+        child_err = None
+        if socket is not None:
+            ours, child_in = connected_sockets(socket)
+            self.input = self.output = ours.detach()
+            child_out = child_in
+            self.log_output, child_err = os.pipe()
+            self.mode_at_start = None
+        elif pipe:
             child_in, self.input = os.pipe()
             self.output, child_out = os.pipe()
             self.mode_at_start = None
@@ -262,20 +299,20 @@ class Program:
             self.output, child_out = self.input, child_in
         self.pid = os.fork()
         if self.pid == 0:
-            self._become_program(cwd, env, child_in, child_out)
+            self._become_program(cwd, env, child_in, child_out, child_err)
         # The program holds the far ends alone, so its end is the end of
         # the output.
-        for fd in {child_in, child_out}:
+        for fd in {child_in, child_out, child_err} - {None}:
             os.close(fd)
 
-    def _become_program(self, cwd, env, child_in, child_out):
+    def _become_program(self, cwd, env, child_in, child_out, child_err):
         try:
             os.setsid()
             if not self.pipe:
                 fcntl.ioctl(child_in, termios.TIOCSCTTY, 0)
             os.dup2(child_in, 0)
             os.dup2(child_out, 1)
-            os.dup2(child_out, 2)
+            os.dup2(child_out if child_err is None else child_err, 2)
             os.closerange(3, 1024)
             os.chdir(cwd)
             os.execve(self.binary, [self.binary], env)
@@ -306,8 +343,23 @@ class Program:
         except OSError:
             return False
 
+    def log(self):
+        """What the program wrote on its standard error (a socket's run),
+        once it has ended."""
+        chunks = []
+        while self.log_output is not None:
+            chunk = os.read(self.log_output, 65536)
+            if not chunk:
+                break
+            chunks.append(chunk)
+        return b"".join(chunks)
+
     def close_input(self):
-        """The end of input: a pipe closed, or the pseudo-terminal hung up."""
+        """The end of input: a pipe closed, the caller's side of a socket
+        shut for writing, or the pseudo-terminal hung up."""
+        if self.socket is not None:
+            shutdown_writing(self.input)
+            return
         os.close(self.input)
         if self.output == self.input:
             self.output = None
@@ -367,12 +419,12 @@ class Program:
     def close(self):
         """Kills the program if it still runs and closes every descriptor."""
         self.kill()
-        for fd in {self.input, self.output} - {None}:
+        for fd in {self.input, self.output, self.log_output} - {None}:
             try:
                 os.close(fd)
             except OSError:
                 pass
-        self.input = self.output = None
+        self.input = self.output = self.log_output = None
 
 
 def set_size(fd, columns, rows):
