@@ -1,8 +1,10 @@
 """The staff's reader, build/zorvread: every byte value back through the
 scramble, UTF-8 output of the golden texts, refusal of what is not an
 application file or not a regular file, and damaged files shown as far as
-they go with what is wrong said on standard error.
+they go with what is wrong said on standard error; the whole inbox at once,
+as text under headings, as a summary and as JSON; a write error reported.
 """
+import json
 import os
 import subprocess
 import tempfile
@@ -75,7 +77,7 @@ class Reader(unittest.TestCase):
         missing = self.read(os.path.join(self.directory.name, "NONE.app"))
         self.assertEqual(missing.returncode, 1)
         self.assertIn(b"cannot read", missing.stderr)
-        for args in ([], ["--raw"], ["a.app", "b.app"], ["--bogus", "a.app"]):
+        for args in ([], ["--raw"], ["--bogus", "a.app"], ["a.app", "-b.app"], ["--raw", "--json", "a.app"]):
             result = self.read(*args)
             self.assertEqual(result.returncode, 2, args)
             self.assertIn(b"usage: zorvread", result.stderr, args)
@@ -115,6 +117,13 @@ class DamagedAndStrangeFiles(Reader):
                               b'line 9: the label "       E-MAiL : " is missing'),
             "a line more": (text + b"x\r\n", b"3 bytes more after the last reason line"),
             "rule missing": (b"\r\n".join(lines[:1] + lines[2:]), b"line 2: the rule is missing"),
+            "bare CR in an answer": (text.replace(b"Zorro\r\n", b"Zo\rrro\r\n"),
+                                     b"line 3: holds a bare CR (byte 13) inside the line"),
+            "bare LF in a reason": (text.replace(b"I never", b"I\nnever"),
+                                    b"line 22: holds a bare LF (byte 10) inside the line"),
+            "bare CR in the header": (text.replace(b"[1996", b"[\r1996"),
+                                      b"line 1: holds a bare CR (byte 13) inside the line"),
+            "cut between CR and LF": (text[:-1], b"line 26: has no line end (CR LF)"),
         }
         for label, (damaged, problem) in cases.items():
             result = self.read("--raw", self.file_holding(scrambled(damaged)))
@@ -131,6 +140,83 @@ class DamagedAndStrangeFiles(Reader):
         self.assertEqual((result.returncode, result.stdout), (0, text), result.stderr)
         self.assertEqual(subprocess.run([READER, "-n.app"], capture_output=True,
                                         cwd=self.directory.name).returncode, 2)
+
+
+class Inbox(unittest.TestCase):
+    """The staff's inbox: several files in one call."""
+
+    NOT_SYSOP = golden("applicant_not_sysop.txt")
+    SYSOP = golden("applicant_sysop.txt")
+
+    def setUp(self):
+        self.directory = tempfile.TemporaryDirectory()
+        self.addCleanup(self.directory.cleanup)
+        for name, text in (("Zorro.app", self.NOT_SYSOP), ("N\u00f6rd.app", self.SYSOP),
+                           ("Cut.app", self.NOT_SYSOP[:200]), ("Plain.app", self.NOT_SYSOP)):
+            with open(os.path.join(self.directory.name, name), "wb") as f:
+                f.write(text if name == "Plain.app" else scrambled(text))
+
+    def read(self, *args, stdout=subprocess.PIPE):
+        return subprocess.run([READER, *args], stdout=stdout, stderr=subprocess.PIPE, cwd=self.directory.name)
+
+    def test_each_file_under_its_heading(self):
+        result = self.read("Zorro.app", "NONE.app", "Plain.app", "N\u00f6rd.app")
+        self.assertEqual(result.stdout, b"==> Zorro.app <==\r\n" + self.NOT_SYSOP.decode("cp437").encode()
+                         + "\r\n==> N\u00f6rd.app <==\r\n".encode() + self.SYSOP.decode("cp437").encode())
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"cannot read NONE.app", result.stderr)
+        self.assertIn(b"Plain.app is not an application file", result.stderr)
+        self.assertTrue(result.stderr.endswith(b"zorvread: not read whole: NONE.app Plain.app\n"), result.stderr)
+        whole = self.read("--raw", "Zorro.app", "N\u00f6rd.app")
+        self.assertEqual((whole.returncode, whole.stderr), (0, b""))
+        self.assertEqual(whole.stdout, b"==> Zorro.app <==\r\n" + self.NOT_SYSOP
+                         + "\r\n==> N\u00f6rd.app <==\r\n".encode() + self.SYSOP)
+
+    def test_summary_one_line_a_file(self):
+        # A damaged file gives what it holds; one that is no application
+        # gives no line. The columns: name, stamp, handle, position, real
+        # name, sysop.
+        result = self.read("--summary", "Zorro.app", "N\u00f6rd.app", "Cut.app", "Plain.app")
+        self.assertEqual(result.stdout.decode(), "Zorro.app\t1996-03-07 09:05\tZorro\tCourier\tKalle Anka\tno\n"
+                         "N\u00f6rd.app\t2001-11-09 00:00\tN\u00f6rd\tSysop\tSven Svensson\tyes\n"
+                         "Cut.app\t1996-03-07 09:05\tZorro\tCourier\t\t\n")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"Cut.app is damaged: line 5: has no line end", result.stderr)
+        self.assertTrue(result.stderr.endswith(b"not read whole: Cut.app Plain.app\n"), result.stderr)
+
+    def test_json_one_object_a_file(self):
+        result = self.read("--json", "N\u00f6rd.app", "Zorro.app", "Cut.app", "NONE.app")
+        self.assertEqual(result.returncode, 1)
+        objects = [json.loads(line) for line in result.stdout.decode().split("\n")[:-1]]
+        sysop = {
+            "File": "N\u00f6rd.app", "Date": "2001-11-09", "Time": "00:00", "Handle": "N\u00f6rd",
+            "ApplyAs": "Sysop", "RealName": "Sven Svensson", "Age": "24", "Affiliations": "\u00c6QVZ\u00c6 friend",
+            "Voice": "46-40-1234", "Email": "sven@example.org", "YearsBbsing": "10", "ComputerType": "Amiga",
+            "ModemSpeed": "14400", "Sysop": "Y", "BoardName": "Night Owl", "BoardAff": "\u00c6QVZ\u00c6",
+            "BoardPhone": "46-40-9999", "Board1": "Night Owl", "Number1": "46-40-9999",
+            "Board2": "\u2591\u2592\u2593 Dungeon", "Number2": "1-555-0199",
+            "Reasons": ["Row one.", "Row two, \u00df and \u00a0.", "Row three.", "Row four.", "Row five.", "x" * 76],
+            "Problem": None}
+        self.assertEqual(objects[0], sysop)
+        not_sysop = objects[1]
+        self.assertEqual((not_sysop["Handle"], not_sysop["Sysop"], not_sysop["Number2"], not_sysop["Problem"]),
+                         ("Zorro", "N", "46-31-777", None))
+        self.assertEqual([not_sysop[k] for k in ("BoardName", "BoardAff", "BoardPhone")], [None] * 3)
+        self.assertEqual(not_sysop["Reasons"], ["I draw ANSI \u2500\u2500 and code.", "I never leech.",
+                                                "Sysops trust me."])
+        cut = objects[2]
+        self.assertEqual((cut["ApplyAs"], cut["RealName"], cut["Age"], cut["Reasons"]), ("Courier", "", None, []))
+        self.assertEqual(cut["Problem"], "line 5: has no line end (CR LF)")
+        self.assertEqual(objects[3]["File"], "NONE.app")
+        self.assertEqual(objects[3]["Problem"], "cannot read it: No such file or directory")
+        self.assertEqual(len(objects), 4)
+
+    def test_write_error_on_standard_output(self):
+        for args in ([], ["--raw"], ["--summary"], ["--json"]):
+            with open("/dev/full", "wb") as full:
+                result = self.read(*args, "Zorro.app", stdout=full)
+            self.assertEqual(result.returncode, 1, args)
+            self.assertIn(b"zorvread: cannot write the output: No space left on device", result.stderr, args)
 
 
 if __name__ == "__main__":
