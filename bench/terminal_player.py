@@ -68,7 +68,7 @@ class Player:
 
     def __init__(self, binary, kind, cwd, columns=80, rows=25):
         self.kind = kind
-        self.terminal = AnsweringTerminal(kind.profile)
+        self.terminal = AnsweringTerminal(kind.profile, charset=kind.charset)
         self.levels = self._levels_now()
         self.frames = []
         self.output = bytearray()

@@ -77,6 +77,8 @@ void ReadInput() {
     return;
   }
   KeyboardOutput output;
+  Decoder.Utf8 = Terminal.Utf8;
+  Decoder.RepliesAwaited = PresenterReplyAwaited();
   KeyboardFeed(Decoder, bytes, static_cast<size_t>(got), output);
   TakeDecoded(output);
 }

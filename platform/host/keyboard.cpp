@@ -125,8 +125,13 @@ void FinishCsi(KeyboardDecoder& d, uint8_t final, KeyboardOutput& output) {
   } else if (final == 'K') {
     Scan(output, ScanEnd);
   } else if (final >= 'P' && final <= 'S') {
-    // With a first parameter other than 1 this is a position report.
-    if (first <= 1) LetterKey(final, output);
+    // With a first parameter other than 1 this is a cursor position report,
+    // the answer to the charset probe.
+    if (first <= 1) {
+      LetterKey(final, output);
+    } else if (final == 'R') {
+      output.Replies.push_back("\x1b[" + body + 'R');
+    }
   } else {
     LetterKey(final, output);
   }
@@ -282,6 +287,18 @@ void Ss3Byte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
   }
 }
 
+// The ESC ended its read: it may have been the Escape key by itself.
+void LoneEscapeByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
+  bool goesOn = b == '[' || b == 'O' || (d.RepliesAwaited && (b == ']' || OpensControlString(b)));
+  if (goesOn) {
+    d.State = KeyboardState::Escape;
+    EscapeByte(d, b, output);
+    return;
+  }
+  BackToGround(d);
+  GroundByte(d, b, output);
+}
+
 void IntermediateByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
   if (IsIntermediate(b)) {
     Append(d, b);
@@ -377,6 +394,7 @@ void DecodeByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
   switch (d.State) {
     case KeyboardState::Ground: GroundByte(d, b, output); break;
     case KeyboardState::Escape: EscapeByte(d, b, output); break;
+    case KeyboardState::LoneEscape: LoneEscapeByte(d, b, output); break;
     case KeyboardState::EscapeIntermediate: IntermediateByte(d, b, output); break;
     case KeyboardState::Csi: CsiByte(d, b, output); break;
     case KeyboardState::CsiLinux: CsiLinuxByte(d, b, output); break;
@@ -495,8 +513,10 @@ void KeyboardStart(KeyboardDecoder& decoder, bool utf8, bool telnetLink) {
   decoder.TelnetLink = telnetLink;
 }
 
-// A reply that a lone ESC ends (rxvt-unicode's) must not wait for more
-// input that may never come: at the end of what arrived it is taken.
+// At the end of what arrived: a reply that a lone ESC ends (rxvt-unicode's)
+// must not wait for more input that may never come, so it is taken; an ESC
+// last may have been the Escape key alone; an escape with an intermediate
+// byte is no key's sequence that a link splits, but Alt with a key.
 void KeyboardFeed(KeyboardDecoder& decoder, const uint8_t* bytes, size_t length, KeyboardOutput& output) {
   for (size_t i = 0; i < length; ++i) {
     if (decoder.TelnetLink) {
@@ -508,5 +528,9 @@ void KeyboardFeed(KeyboardDecoder& decoder, const uint8_t* bytes, size_t length,
   if (decoder.State == KeyboardState::OscEscape && OscIsReply(decoder)) {
     FinishOsc(decoder, output);
     decoder.State = KeyboardState::ReplyEscape;
+  } else if (decoder.State == KeyboardState::Escape) {
+    decoder.State = KeyboardState::LoneEscape;
+  } else if (decoder.State == KeyboardState::EscapeIntermediate) {
+    BackToGround(decoder);
   }
 }

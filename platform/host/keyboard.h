@@ -1,8 +1,11 @@
 // The keyboard decoder: the bytes that standard input gives, turned into the
 // PC's key codes, the Ctrl-Break and the terminal's replies. Pure: no I/O
-// and no clock. A sequence is never cut short by time (the program has no
-// use for a lone Escape), so a slow link that splits one cannot type its
-// tail into a field. On a socket (a door on a TCP link) telnet commands are
+// and no clock. The Escape key types nothing and loses nothing: an ESC that
+// ends a read may be that key alone, so what comes in a later read is taken
+// as typed, unless it goes on with a key's sequence that a slow link split
+// ("[" or "O" next), or with a reply's string while a reply is awaited. An
+// ESC with more in the same read is a sequence, or Alt with a key, which is
+// dropped whole. On a socket (a door on a TCP link) telnet commands are
 // taken out first; on a terminal or a pipe every byte is typed as it is.
 // Used by host_platform.cpp; calls cp437/cp437.h for typed UTF-8.
 #ifndef ZORVAPP_PLATFORM_HOST_KEYBOARD_H
@@ -14,13 +17,14 @@
 #include <vector>
 
 // What some input gave: key codes in order (a key without a character is
-// 0 and then its PC scan code), the terminal's OSC and DA1 replies whole
-// (an OSC always handed on ended by ESC \, whatever ended it), whether
-// Ctrl-C (or telnet's Interrupt Process or Break) was typed, and whether
-// Ctrl-L asked for the screen to be drawn anew. From a telnet client also:
-// the window size its NAWS last gave (0 x 0: none), whether it has said
-// what it does about NAWS (a size, or a refusal), and the refusals to send
-// back for options it offered or asked for that the program does not use.
+// 0 and then its PC scan code), the terminal's OSC, DA1 and cursor position
+// replies whole (an OSC always handed on ended by ESC \, whatever ended
+// it), whether Ctrl-C (or telnet's Interrupt Process or Break) was typed,
+// and whether Ctrl-L asked for the screen to be drawn anew. From a telnet
+// client also: the window size its NAWS last gave (0 x 0: none), whether it
+// has said what it does about NAWS (a size, or a refusal), and the refusals
+// to send back for options it offered or asked for that the program does
+// not use.
 struct KeyboardOutput {
   std::string Keys;
   std::vector<std::string> Replies;
@@ -33,7 +37,7 @@ struct KeyboardOutput {
 };
 
 enum class KeyboardState : uint8_t {
-  Ground, Escape, EscapeIntermediate, Csi, CsiLinux, Ss3, Osc, OscEscape, ReplyEscape,
+  Ground, Escape, LoneEscape, EscapeIntermediate, Csi, CsiLinux, Ss3, Osc, OscEscape, ReplyEscape,
   ControlString, ControlStringEscape, Mouse
 };
 
@@ -46,6 +50,9 @@ const size_t LongestSubnegotiation = 64;
 struct KeyboardDecoder {
   bool Utf8 = false;
   bool TelnetLink = false;  // telnet commands are taken out (a socket)
+  // Set by the caller while the terminal owes an answer: an ESC that ended
+  // a read then opens a string (OSC, DCS, ...) as in one read.
+  bool RepliesAwaited = false;
   TelnetState Telnet = TelnetState::Data;
   uint8_t TelnetVerb = 0;  // WILL, WONT, DO or DONT, before its option
   std::string Subnegotiation;  // its bytes after SB, IAC IAC as one 255

@@ -18,7 +18,11 @@ void Send(const PresenterBytes& bytes) {
 
 void PresenterStart() { Send(PresenterQueryBytes(Terminal)); }
 
-void PresenterSettle() { PresenterSettleMeans(Terminal); }
+// The charset first: the cells are drawn in it and the keys read in it.
+void PresenterSettle() {
+  Terminal.Utf8 = PresenterTerminalUtf8(Terminal.Utf8);
+  PresenterSettleMeans(Terminal);
+}
 
 // The shadow moves only with what is sent, so a skipped frame costs
 // nothing: the next one sends the newest state.

@@ -15,16 +15,22 @@
 #include <cstddef>
 #include <cstdint>
 
-// Starts presenting after EnterTerminal: sends the palette query where one
-// is worth asking. While PresenterAwaitingReplies is true the host keeps
+// Starts presenting after EnterTerminal: sends the charset probe and the
+// palette query where their answers can be read. While PresenterAwaitingReplies is true the host keeps
 // reading input and hands recognised replies to PresenterTakeReply; it gives
 // up after PresenterReplyTimeoutMilliseconds.
 void PresenterStart();
 bool PresenterAwaitingReplies();
 const int PresenterReplyTimeoutMilliseconds = 1000;
 // Called when the wait for replies has ended, answered or not: settles the
-// means and loads the emulated DAC's text colours from what was learned.
+// charset (Terminal.Utf8, which the keyboard then follows), the means, and
+// loads the emulated DAC's text colours from what was learned.
 void PresenterSettle();
+
+// Whether the terminal owes an answer now: to the start's query, or to the
+// palette check after the first change. The keyboard then takes an ESC that
+// ended a read as a reply's first byte, not as the Escape key.
+bool PresenterReplyAwaited();
 
 // A complete reply from the terminal (OSC 4 colour report or DA1 answer),
 // as the keyboard decoder found it in the input, introducer included.

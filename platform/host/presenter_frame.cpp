@@ -5,6 +5,9 @@
 //
 // Sequences sent from here, and why (the cells' and the palette's are
 // listed in presenter_cells.h and presenter_palette.h):
+//   CSI 2 H, CSI 0;8;30;40 m, "\xc3\xa4",  at start: the charset probe, where
+//   CSI 6 n, CSI 2 H, CSI 0 m, CSI K       a two-byte UTF-8 character left
+//                                          the cursor, its row then erased
 //   OSC 4 ; i ; ? ST (16 of them), CSI c   at start: the terminal's colours,
 //                                          and DA1, whose answer ends the wait
 //   CSI 0 m, CSI 2 J                       a clear, after a start or resize
@@ -61,8 +64,18 @@ void AppendSmallNotice(PresenterBytes& out, const TerminalFacts& facts) {
 // asking would only leave them for the shell.
 bool RepliesCanBeRead(const TerminalFacts& facts) { return facts.InputIsTerminal == facts.OutputIsTerminal; }
 
-void AppendQuery(PresenterBytes& out) {
-  for (unsigned index = 0; index < 16; ++index) {
+// The charset probe: "\xc3\xa4" is one character in UTF-8 (U+00E4, of
+// neutral width, so one column also where ambiguous widths are wide) and
+// two in a single-byte charset. It is concealed and black on black, and its
+// row erased as soon as the report is asked for. The Linux console answers
+// no palette query. DA1 comes last: its answer ends the wait.
+void AppendQuery(PresenterBytes& out, bool askColours) {
+  PresenterAppend(out, "\x1b[");
+  PresenterAppendNumber(out, CharsetProbeRow);
+  PresenterAppend(out, "H\x1b[0;8;30;40m\xc3\xa4\x1b[6n\x1b[");
+  PresenterAppendNumber(out, CharsetProbeRow);
+  PresenterAppend(out, "H\x1b[0m\x1b[K");
+  for (unsigned index = 0; index < 16 && askColours; ++index) {
     PresenterAppend(out, "\x1b]4;");
     PresenterAppendNumber(out, index);
     PresenterAppend(out, ";?\x1b\\");
@@ -117,13 +130,15 @@ const PresenterBytes& PresenterQueryBytes(const TerminalFacts& facts) {
   Modes = TerminalModes{};
   PaletteBegin();
   PresenterBytesClear(Frame);
-  if (facts.LinuxConsole || !RepliesCanBeRead(facts)) return Frame;
-  AppendQuery(Frame);
+  if (!RepliesCanBeRead(facts)) return Frame;
+  AppendQuery(Frame, !facts.LinuxConsole);
   State.QuerySent = true;
   return Frame;
 }
 
 bool PresenterAwaitingReplies() { return State.QuerySent && !Replies.DeviceAttributesSeen && !State.Settled; }
+
+bool PresenterReplyAwaited() { return PresenterAwaitingReplies() || Palette.Check == CheckAsked; }
 
 // After settle only the answer to the palette check counts; a late reply
 // to the start's query never changes what was settled.
@@ -134,6 +149,11 @@ void PresenterTakeReply(const uint8_t* bytes, size_t length) {
   } else {
     TakeReplyInto(Replies, bytes, length);
   }
+}
+
+bool PresenterTerminalUtf8(bool localeUtf8) {
+  ProbedCharset charset = CharsetOf(Replies);
+  return charset == CharsetNotAnswered ? localeUtf8 : charset == CharsetUtf8;
 }
 
 PresenterMeans PresenterSettleMeans(const TerminalFacts& facts) {

@@ -14,6 +14,10 @@
 // palette query to send (empty where none is worth asking).
 const PresenterBytes& PresenterQueryBytes(const TerminalFacts& facts);
 
+// Whether the terminal decodes UTF-8: as the charset probe showed, else
+// (no answer) as the locale says.
+bool PresenterTerminalUtf8(bool localeUtf8);
+
 // Ends the wait for replies: settles the means and loads the emulated DAC's
 // text colours from what was learned.
 PresenterMeans PresenterSettleMeans(const TerminalFacts& facts);

@@ -84,11 +84,35 @@ bool ParseColourReply(const uint8_t* bytes, size_t length, unsigned* index, Repl
   return true;
 }
 
+bool ParsePositionReport(const uint8_t* bytes, size_t length, int* row, int* column) {
+  if (length < 6 || bytes[0] != 0x1B || bytes[1] != '[' || bytes[length - 1] != 'R') return false;
+  int values[2] = {0, 0};
+  int field = 0;
+  for (size_t i = 2; i + 1 < length; ++i) {
+    if (bytes[i] == ';' && field == 0 && values[0] > 0) {
+      field = 1;
+    } else if (IsDigit(bytes[i]) && values[field] < 10000) {
+      values[field] = values[field] * 10 + (bytes[i] - '0');
+    } else {
+      return false;
+    }
+  }
+  if (field != 1 || values[1] == 0) return false;
+  *row = values[0];
+  *column = values[1];
+  return true;
+}
+
 void TakeReplyInto(TerminalReplies& replies, const uint8_t* bytes, size_t length) {
   DeviceAnswer device = ParseDeviceAttributes(bytes, length);
   if (device != NotDeviceAttributes) {
     replies.DeviceAttributesSeen = true;
     replies.Cterm = device == CtermDevice;
+    return;
+  }
+  int row = 0, column = 0;
+  if (ParsePositionReport(bytes, length, &row, &column)) {
+    if (row == CharsetProbeRow) replies.ProbeColumn = column;
     return;
   }
   unsigned index = 0;
@@ -101,4 +125,11 @@ bool AnyColourRead(const TerminalReplies& replies) {
     if (colour.Read) return true;
   }
   return false;
+}
+
+// The probe starts at column 1.
+ProbedCharset CharsetOf(const TerminalReplies& replies) {
+  if (replies.ProbeColumn == 2) return CharsetUtf8;
+  if (replies.ProbeColumn == 3) return CharsetSingleBytes;
+  return CharsetNotAnswered;
 }

@@ -11,7 +11,8 @@
 struct TerminalFacts {
   bool InputIsTerminal;   // raw mode was entered on standard input
   bool OutputIsTerminal;  // the size can be asked
-  bool Utf8;              // the locale's charset is UTF-8
+  bool Utf8;              // UTF-8 both ways: the locale's charset, until the
+                          // terminal's answer to the presenter's probe settles it
   bool LinuxConsole;      // TERM=linux
   bool TrueColour;        // COLORTERM says truecolor or 24bit
   int Columns;            // 80 x 25 when the output is not a terminal and

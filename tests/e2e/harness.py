@@ -158,14 +158,17 @@ class Zorvapp:
     terminal: the name of the terminal profile in TERMINALS ("vt100" unless
         a palette is given, then "xterm").
     answer_da1: answer "ESC [ c" as the profile says.
+    answer_position: answer the cursor position request "ESC [ 6 n".
     palette: a list of (r, g, b) 0-255: the terminal's colours, which it
         reports to OSC 4 queries.
-    charset: how the screen decodes the output; defaults to UTF-8 unless
+    charset: how the terminal decodes the output, and so where the
+        program's charset probe leaves its cursor; defaults to UTF-8 unless
         LANG names another charset, then code page 437.
     """
 
     def __init__(self, columns=80, rows=25, pipe=False, lang="C.UTF-8", term="xterm-256color", env=None,
-                 terminal=None, answer_da1=True, palette=None, charset=None, workdir=None, socket=None):
+                 terminal=None, answer_da1=True, answer_position=True, palette=None, charset=None,
+                 workdir=None, socket=None):
         self.columns = columns
         self.rows = rows
         self.socket = socket
@@ -173,12 +176,12 @@ class Zorvapp:
         self.profile = copy.copy(TERMINALS[terminal or ("vt100" if palette is None else "xterm")])
         self.profile.palette = list(palette or self.profile.palette)
         self.palette = self.profile.palette  # the terminal's colours before the run
-        self.terminal = AnsweringTerminal(self.profile, answer_da1)
-        self.own_workdir = workdir is None
-        self.workdir = workdir or tempfile.mkdtemp(prefix="zorvapp-e2e-")
         if charset is None:
             charset = "utf-8" if lang is None or "UTF-8" in lang.upper() or "UTF8" in lang.upper() else "cp437"
         self.charset = charset
+        self.terminal = AnsweringTerminal(self.profile, answer_da1, charset, answer_position)
+        self.own_workdir = workdir is None
+        self.workdir = workdir or tempfile.mkdtemp(prefix="zorvapp-e2e-")
         self.environment = self._environment(lang, term, dict(self.profile.env, **(env or {})))
         self.screen = PlayedScreen(columns, rows, self.profile.wraps_at_once, self.profile.ignores_sgr_90)
         self.stream = pyte.Stream(self.screen)

@@ -1,11 +1,14 @@
 // Fuzz target for the keyboard decoder. The input is a script: each step
 // types a character, Enter, Backspace or Ctrl-C, presses a cursor or
-// function key, or has the link carry what a terminal or a telnet client
-// sends unasked (replies ended by BEL, ESC \ or a lone ESC, control strings,
-// mouse reports, telnet commands and subnegotiations). The bytes go to the
-// decoder in pieces of the script's choosing. Property: the decoder gives
-// exactly the keys typed, in order, the break exactly when one was typed,
-// and every OSC reply whole: never a byte that the script did not type.
+// function key or the Escape key alone (its ESC last in a read), or has the
+// link carry what a terminal or a telnet client sends unasked (replies
+// ended by BEL, ESC \ or a lone ESC, control strings, mouse reports, telnet
+// commands and subnegotiations). The bytes go to the decoder in pieces of
+// the script's choosing; a reply is awaited all along or never. Property:
+// the decoder gives exactly the keys typed, in order, every key after an
+// Escape among them, the break exactly when one was typed, and every OSC
+// reply whole: never a byte that the script did not type.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +33,12 @@ struct Expected {
   // Likewise a reply ended by a lone ESC: a "\\" now would be its ST.
   bool LoneEscPending = false;
   bool LoneEscBefore = false;  // so it was before this step
+  // The Escape key was pressed and only telnet commands came since: a "["
+  // or "O" typed now would go on with a key's sequence that a link split,
+  // and while a reply is awaited, a string's introducer would open it.
+  bool EscapeKeyBefore = false;
+  std::vector<size_t> Cuts;    // offsets where a read must end
+  std::vector<size_t> Joined;  // offsets where a read must not end
 };
 
 const uint8_t Esc = 0x1B;
@@ -52,11 +61,17 @@ const NamedKey CursorKeys[] = {
     {"\x1b[15~", 63}, {"\x1b[[A", 59}, {"\x1b[21~", 68}, {"\x1b[K", 79},
 };
 
+bool GoesOnAfterEscapeKey(uint8_t code, bool awaited) {
+  bool string = code == ']' || code == 'P' || code == 'X' || code == '^' || code == '_';
+  return code == '[' || code == 'O' || (awaited && string);
+}
+
 // Any code a field can take but 127, which a terminal sends for Backspace.
-void TypeCharacter(Script& s, bool utf8, Expected& e) {
+void TypeCharacter(Script& s, bool utf8, bool awaited, bool escapeKeyBefore, Expected& e) {
   uint8_t code = static_cast<uint8_t>(0x20 + s.Next() % 0xE0);
   if (code == 0x7F) code = 0x7E;
   if (code == '\\' && e.LoneEscBefore) code = '/';
+  if (escapeKeyBefore && GoesOnAfterEscapeKey(code, awaited)) code = 'o';
   e.Keys += static_cast<char>(code);
   if (code == 0xFF) {
     e.Bytes += utf8 ? Cp437ToUtf8(code) : std::string("\xff\xff");
@@ -77,7 +92,14 @@ void Enter(Script& s, Expected& e) {
 }
 
 // A reply ended by a lone ESC: the next input may be anything.
-void ColourReply(Script& s, Expected& e) {
+// A string the terminal sends unasked is only taken whole with its ESC in
+// the same read.
+void JoinAfterEsc(bool awaited, Expected& e) {
+  if (!awaited) e.Joined.push_back(e.Bytes.size() + 1);
+}
+
+void ColourReply(Script& s, bool awaited, Expected& e) {
+  JoinAfterEsc(awaited, e);
   std::string body = "\x1b]4;" + std::to_string(s.Next() % 20) + ";rgb:" + Printable(s, 12);
   switch (s.Next() % 3) {
     case 0: e.Bytes += body + "\x07"; e.Replies.push_back(body + "\x07"); break;
@@ -90,8 +112,9 @@ void ColourReply(Script& s, Expected& e) {
   }
 }
 
-void ControlString(Script& s, Expected& e) {
+void ControlString(Script& s, bool awaited, Expected& e) {
   static const char Introducers[] = "PX^_";
+  JoinAfterEsc(awaited, e);
   e.Bytes += Esc;
   e.Bytes += Introducers[s.Next() % 4];
   e.Bytes += Printable(s, 40);
@@ -104,7 +127,7 @@ void Report(Script& s, Expected& e) {
                                         "\x1b[0n"};
   uint8_t which = s.Next() % 8;
   e.Bytes += Reports[which];
-  if (which < 2) e.Replies.push_back(Reports[which]);
+  if (which < 2 || which == 3) e.Replies.push_back(Reports[which]);
 }
 
 void MouseReport(Script& s, bool utf8, Expected& e) {
@@ -145,13 +168,21 @@ void TelnetCommand(Script& s, Expected& e) {
   }
 }
 
-void Step(Script& s, bool utf8, Expected& e) {
-  uint8_t step = s.Next() % 11;
+void EscapeKey(Expected& e) {
+  e.Bytes += Esc;
+  e.Cuts.push_back(e.Bytes.size());
+  e.EscapeKeyBefore = true;
+}
+
+void Step(Script& s, bool utf8, bool awaited, Expected& e) {
+  uint8_t step = s.Next() % 12;
   if (step != 2 && step != 9) e.CrPending = false;
   e.LoneEscBefore = e.LoneEscPending;
   if (step != 9) e.LoneEscPending = false;
+  bool escapeKeyBefore = e.EscapeKeyBefore;
+  e.EscapeKeyBefore = false;
   switch (step) {
-    case 0: case 1: TypeCharacter(s, utf8, e); break;
+    case 0: case 1: TypeCharacter(s, utf8, awaited, escapeKeyBefore, e); break;
     case 2: Enter(s, e); break;
     case 3: e.Bytes += (s.Next() & 1) ? "\x7f" : "\x08"; e.Keys += '\b'; break;
     case 4: {
@@ -161,13 +192,25 @@ void Step(Script& s, bool utf8, Expected& e) {
       e.Keys += static_cast<char>(key.Scan);
       break;
     }
-    case 5: ColourReply(s, e); break;
-    case 6: ControlString(s, e); break;
+    case 5: ColourReply(s, awaited, e); break;
+    case 6: ControlString(s, awaited, e); break;
     case 7: Report(s, e); break;
     case 8: MouseReport(s, utf8, e); break;
-    case 9: TelnetCommand(s, e); break;
+    case 9: TelnetCommand(s, e); e.EscapeKeyBefore = escapeKeyBefore; break;
+    case 10: EscapeKey(e); break;
     default: e.Bytes += '\x03'; e.Break = true; break;
   }
+}
+
+// Where the read that begins at 'at' ends: after 'piece' bytes, sooner at a
+// cut, later past a join.
+size_t ReadEnd(const Expected& e, size_t at, size_t piece) {
+  size_t end = at + piece < e.Bytes.size() ? at + piece : e.Bytes.size();
+  for (size_t cut : e.Cuts) {
+    if (cut > at && cut < end) end = cut;
+  }
+  while (end < e.Bytes.size() && std::find(e.Joined.begin(), e.Joined.end(), end) != e.Joined.end()) ++end;
+  return end;
 }
 
 }  // namespace
@@ -175,18 +218,21 @@ void Step(Script& s, bool utf8, Expected& e) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   bool utf8 = data[0] & 1;
+  bool awaited = (data[0] & 2) != 0;
   size_t split = data[1];
   Script script{data + 2, size - 2};
   Expected expected;
-  while (!script.Done()) Step(script, utf8, expected);
+  while (!script.Done()) Step(script, utf8, awaited, expected);
   KeyboardDecoder decoder;
   KeyboardStart(decoder, utf8, true);
+  decoder.RepliesAwaited = awaited;
   KeyboardOutput output;
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(expected.Bytes.data());
   size_t piece = split % 7 + 1;
-  for (size_t at = 0; at < expected.Bytes.size(); at += piece) {
-    size_t length = expected.Bytes.size() - at < piece ? expected.Bytes.size() - at : piece;
-    KeyboardFeed(decoder, bytes + at, length, output);
+  for (size_t at = 0; at < expected.Bytes.size();) {
+    size_t end = ReadEnd(expected, at, piece);
+    KeyboardFeed(decoder, bytes + at, end - at, output);
+    at = end;
   }
   if (output.Keys != expected.Keys || output.Break != expected.Break || output.Replies != expected.Replies) {
     std::fprintf(stderr, "input:");

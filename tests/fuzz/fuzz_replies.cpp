@@ -93,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bytes += "\x1b[?1;2c";
   KeyboardDecoder decoder;
   KeyboardStart(decoder, facts.Utf8, false);
+  decoder.RepliesAwaited = true;
   KeyboardOutput output;
   for (size_t at = 0; at < bytes.size(); at += piece) {
     size_t length = bytes.size() - at < piece ? bytes.size() - at : piece;

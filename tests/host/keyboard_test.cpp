@@ -18,11 +18,13 @@ struct Case {
   std::string Keys;
   std::vector<std::string> Replies;
   bool Break;
+  bool RepliesAwaited = false;
 };
 
-KeyboardOutput Decode(const std::vector<std::string>& pieces, bool utf8, bool telnet) {
+KeyboardOutput Decode(const std::vector<std::string>& pieces, bool utf8, bool telnet, bool awaited = false) {
   KeyboardDecoder decoder;
   KeyboardStart(decoder, utf8, telnet);
+  decoder.RepliesAwaited = awaited;
   KeyboardOutput output;
   for (const std::string& piece : pieces) {
     KeyboardFeed(decoder, reinterpret_cast<const uint8_t*>(piece.data()), piece.size(), output);
@@ -117,14 +119,32 @@ const std::vector<Case> Cases = {
     {"very long CSI still swallowed", true, {"\x1b[" + std::string(2000, '1') + "~a"}, "a", {}, false},
     {"CSI broken by a control code", true, {"\x1b[1\r"}, "\r", {}, false},
 
-    // Escape alone is no key: a sequence waits for its end however long
-    // the link takes, and a lone Escape is dropped.
+    // An ESC that ends a read may be the Escape key alone: it types nothing
+    // and what comes later is typed, but for the rest of a key's sequence
+    // that a slow link split, and a reply's string while one is awaited.
     {"Escape alone gives nothing", true, {"\x1b"}, "", {}, false},
-    {"arrow split by a slow link", true, {"\x1b", "[", "A"}, Up, {}, false},
-    {"Escape then a letter is Alt and dropped", true, {"\x1b", "a"}, "", {}, false},
+    {"Escape key, then B and C", true, {"A\x1b", "BC"}, "ABC", {}, false},
+    {"Escape key, then Enter", true, {"\x1b", "\r"}, "\r", {}, false},
+    {"Escape key, then Backspace", true, {"\x1b", "\x7f"}, "\b", {}, false},
+    {"Escape key twice, then a letter", true, {"\x1b", "\x1b", "x"}, "x", {}, false},
+    {"Escape key, then Ctrl-C", true, {"\x1b", "\x03"}, "", {}, true},
+    {"Escape key, then P, ], X, ^ and _", true, {"\x1b", "Pascal", "\x1b", "]", "\x1b", "X^_"},
+     "Pascal]X^_", {}, false},
+    {"Escape key, then a key", true, {"\x1b", "\x1b[A" "b"}, Up + "b", {}, false},
+    {"arrow split after its ESC", true, {"\x1b", "[A"}, Up, {}, false},
+    {"arrow split into three reads", true, {"\x1b", "[", "A"}, Up, {}, false},
+    {"SS3 arrow split after its ESC", true, {"\x1b", "OB"}, Down, {}, false},
+    {"modified key split after its ESC", true, {"x\x1b", "[1;5", "D"}, "x" + Left, {}, false},
+    {"Alt with a letter in one read is dropped", true, {"\x1bx", "a"}, "a", {}, false},
+    {"Alt with an intermediate byte is dropped at the read's end", true, {"\x1b(", "B"}, "B", {},
+     false},
     {"Escape then Escape then a key", true, {"\x1b\x1b[A"}, Up, {}, false},
     {"Escape then enter", true, {"\x1b\r"}, "\r", {}, false},
     {"Escape then Ctrl-C", true, {"\x1b\x03"}, "", {}, true},
+    {"a reply split after its ESC while awaited", true, {"\x1b", "]4;1;rgb:aa/00/00\x07" "z"}, "z",
+     {"\x1b]4;1;rgb:aa/00/00\x07"}, false, true},
+    {"a DCS split after its ESC while awaited", true, {"\x1b", "P1$r0m\x1b\\" "z"}, "z", {}, false, true},
+    {"a key split after its ESC while awaited", true, {"\x1b", "[C"}, Right, {}, false, true},
 
     // Strings and reports that only a terminal sends, consumed to their end.
     {"DCS reply", true, {"\x1bP1$r0m\x1b\\" "a"}, "a", {}, false},
@@ -161,8 +181,10 @@ const std::vector<Case> Cases = {
      {"H\x1b]4;2;rgb:0000/aaaa/0000\x1b\\i\x1b[?1;2c\r"}, "Hi\r",
      {"\x1b]4;2;rgb:0000/aaaa/0000\x1b\\", "\x1b[?1;2c"}, false},
     {"late reply after keys", true, {"abc", "\x1b]4;3;rgb:aaaa/5555/0000\x07"}, "abc", {"\x1b]4;3;rgb:aaaa/5555/0000\x07"}, false},
-    {"other reports dropped", true,
-     {"\x1b[>41;354;0c\x1b[24;80R\x1b[?2026;2$y\x1b[0n" "a"}, "a", {}, false},
+    {"other reports dropped", true, {"\x1b[>41;354;0c\x1b[?2026;2$y\x1b[0n\x1b[?2;3R" "a"}, "a", {}, false},
+    {"cursor position reports reach the presenter", true, {"\x1b[2;3R\x1b[24;80R"}, "",
+     {"\x1b[2;3R", "\x1b[24;80R"}, false},
+    {"a report of row 1 is a modified F3", true, {"\x1b[1;2R"}, F(3), {}, false},
     {"OSC cancelled by CAN", true, {"\x1b]4;1;rgb\x18" "a"}, "a", {}, false},
     {"OSC broken by enter is no reply", true, {"\x1b]abc\rd"}, "\rd", {}, false},
     {"OSC broken by a key", true, {"\x1b]abc\x1b[A"}, Up, {"\x1b]abc\x1b\\"}, false},
@@ -183,7 +205,7 @@ class KeyboardCases : public ::testing::TestWithParam<Case> {};
 
 TEST_P(KeyboardCases, GiveTheirKeysAndReplies) {
   const Case& c = GetParam();
-  KeyboardOutput output = Decode(c.Pieces, c.Utf8, false);
+  KeyboardOutput output = Decode(c.Pieces, c.Utf8, false, c.RepliesAwaited);
   EXPECT_EQ(output.Keys, c.Keys);
   EXPECT_EQ(output.Replies, c.Replies);
   EXPECT_EQ(output.Break, c.Break);
@@ -227,6 +249,7 @@ const TelnetCase TelnetCases[] = {
     {"IAC IAC is the byte 255", {"a\xff\xff" "b"}, Codes({'a', 255, 'b'}), false, "", 0, 0, false},
     {"command split across reads", {"\xff", "\xfd", "\x03", "d"}, "d", false, "", 0, 0, false},
     {"command inside a sequence", {"\x1b[\xff\xfb\x01" "A"}, Up, false, "\xff\xfe\x01", 0, 0, false},
+    {"the Escape key, a command, then a letter", {"\x1b", "\xff\xf1", "q"}, "q", false, "", 0, 0, false},
     {"NOP and Go Ahead dropped", {"\xff\xf1\xff\xf9" "e"}, "e", false, "", 0, 0, false},
     {"Interrupt Process is the break", {"f\xff\xf4"}, "f", true, "", 0, 0, false},
     {"Break is the break", {"\xff\xf3"}, "", true, "", 0, 0, false},

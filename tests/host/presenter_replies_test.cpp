@@ -9,17 +9,41 @@
 
 namespace {
 
-// One OSC 4 per colour, ESC \ ended, and DA1 behind them.
-TEST(PresenterReplies, QueryAsksEachColourThenDeviceAttributes) {
-  std::string expected;
+// The charset probe first: "\xc3\xa4" concealed black on black at row 2,
+// the cursor's place asked, the row erased. Then one OSC 4 per colour, ESC
+// \ ended (none on the Linux console), and DA1 behind them.
+TEST(PresenterReplies, QueryProbesTheCharsetAsksEachColourThenDeviceAttributes) {
+  std::string probe = "\x1b[2H\x1b[0;8;30;40m\xc3\xa4\x1b[6n\x1b[2H\x1b[0m\x1b[K";
+  std::string expected = probe;
   for (int i = 0; i < 16; ++i) expected += "\x1b]4;" + std::to_string(i) + ";?\x1b\\";
   expected += "\x1b[c";
   EXPECT_EQ(AsString(PresenterQueryBytes(Facts())), expected);
   EXPECT_TRUE(PresenterAwaitingReplies());
   TerminalFacts linux = Facts();
   linux.LinuxConsole = true;
-  EXPECT_EQ(AsString(PresenterQueryBytes(linux)), "");
-  EXPECT_FALSE(PresenterAwaitingReplies());
+  EXPECT_EQ(AsString(PresenterQueryBytes(linux)), probe + "\x1b[c");
+  EXPECT_TRUE(PresenterAwaitingReplies());
+}
+
+// Where the probe left the cursor says the charset; no answer, or one from
+// another row or column, leaves it to the locale.
+TEST(PresenterReplies, TheProbesAnswerSettlesTheCharset) {
+  struct Case {
+    std::vector<std::string> Replies;
+    bool LocaleUtf8, Utf8;
+  } cases[] = {
+      {{"\x1b[2;2R", "\x1b[?62c"}, false, true},  {{"\x1b[2;3R", "\x1b[?62c"}, true, false},
+      {{"\x1b[?62c"}, true, true},                {{"\x1b[?62c"}, false, false},
+      {{}, false, false},                         {{"\x1b[5;2R", "\x1b[?62c"}, false, false},
+      {{"\x1b[2;4R"}, true, true},                {{"\x1b[2;R"}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Replies.empty() ? "none" : c.Replies[0]);
+    TerminalFacts facts = Facts();
+    facts.Utf8 = c.LocaleUtf8;
+    Settle(facts, c.Replies);
+    EXPECT_EQ(PresenterTerminalUtf8(c.LocaleUtf8), c.Utf8);
+  }
 }
 
 // Replies come back on the input, so they are asked for only where the input

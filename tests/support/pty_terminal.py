@@ -10,10 +10,11 @@ and resource use).
   its end with its resource use, its peak memory.
 - TerminalProfile and TERMINALS: the terminals as users meet them.
 - AnsweringTerminal: takes the output as the profile's terminal would: it
-  answers the DA1 request and OSC 4 queries, and keeps the palette as
-  OSC 4 sets and OSC 104 resets (and on the Linux console ESC ] P and
-  ESC ] R) leave it. Colours are (r, g, b) of 16-bit components, as OSC 4
-  speaks them.
+  answers the DA1 request, OSC 4 queries and the cursor position request
+  (after an absolute move, counting the glyphs written in its charset),
+  and keeps the palette as OSC 4 sets and OSC 104 resets (and on the Linux
+  console ESC ] P and ESC ] R) leave it. Colours are (r, g, b) of 16-bit
+  components, as OSC 4 speaks them.
 
 Uses only the Python library.
 """
@@ -128,11 +129,18 @@ LINUX_SET_LENGTH = 10  # ESC ] P and seven hex digits
 
 
 class AnsweringTerminal:
-    """The terminal side of the output; see the module's opening."""
+    """The terminal side of the output; see the module's opening.
 
-    def __init__(self, profile, answer_da1=True):
+    charset: how it decodes the output, "utf-8" or a single-byte one.
+    answer_da1, answer_position: whether it answers those requests.
+    """
+
+    def __init__(self, profile, answer_da1=True, charset="utf-8", answer_position=True):
         self.profile = profile
         self.answer_da1 = answer_da1 and profile.da1 is not None
+        self.answer_position = answer_position
+        self.utf8 = charset.replace("-", "").lower() == "utf8"
+        self.place = None  # (row, column) 1-based after an absolute move, else unknown
         self.initial = {i: widened(rgb) for i, rgb in enumerate(profile.palette)}
         self.colours = dict(self.initial)
         self.colour_sets = 0  # every sequence that sets a colour, taken or not
@@ -149,6 +157,7 @@ class AnsweringTerminal:
         i = 0
         while True:
             j = data.find(b"\x1b", i)
+            self._text(data[i:len(data) if j < 0 else j])
             if j < 0 or j + 1 >= len(data):
                 i = len(data) if j < 0 else j
                 break
@@ -188,7 +197,26 @@ class AnsweringTerminal:
         self._osc(data[j + 2:end], terminator, taken)
         return end + len(terminator)
 
+    def _text(self, text):
+        """Moves the known place one column a glyph: in UTF-8 a glyph is every
+        byte but a continuation byte. Controls make the place unknown."""
+        if self.place is None or not text:
+            return
+        if any(b < 0x20 for b in text):
+            self.place = None
+            return
+        glyphs = sum(1 for b in text if not (self.utf8 and 0x80 <= b <= 0xBF))
+        self.place = (self.place[0], self.place[1] + glyphs)
+
     def _csi(self, params, final, taken):
+        if final == b"H" and re.fullmatch(rb"\d*(;\d*)?", params):
+            fields = [int(f) if f else 1 for f in params.split(b";")] + [1]
+            self.place = (fields[0], fields[1])
+        elif final == b"n" and params == b"6":
+            if self.answer_position and self.place is not None:
+                taken.replies += b"\x1b[%d;%dR" % self.place
+        elif final in b"ABCDEFGHfd`r":
+            self.place = None
         if final == b"c" and params in (b"", b"0") and self.answer_da1:
             taken.replies += self.profile.da1
         elif final in (b"h", b"l") and params == b"?25":
