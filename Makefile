@@ -42,6 +42,7 @@ bench: build
 	@cmake --build $(BUILD) --target bench
 
 fuzz:
+	@cmake -S . -B $(BUILD)
 	@tests/fuzz/run-fuzz $(BUILD) 300
 
 clean:
