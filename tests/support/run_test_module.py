@@ -26,7 +26,7 @@ def outcome(result, name):
         print("%s holds no tests" % name)
         return 1
     if result.skipped and os.environ.get("CI"):
-        print("%s: a test that cannot run fails under CI (tools/install-test-deps installs what it needs)"
+        print("%s: under CI every test must run (CI runs as root with tools/install-test-deps' packages)"
               % name)
         return 1
     return SKIPPED if result.skipped else 0
