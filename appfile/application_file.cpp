@@ -28,6 +28,7 @@ const CheckLocation ApplicationFileByteWritten = 0x00020060;
 const CheckLocation WorkFileClosed = 0x00020070;
 const CheckLocation ApplicationFileClosed = 0x00020080;
 const CheckLocation WorkFileDeleted = 0x00020090;
+const CheckLocation ApplicationFileMeasured = 0x000200A0;
 
 void SetApplicationFileName() {
   TextCopy(ApplicationFileName, EditBuffer);
@@ -50,6 +51,15 @@ void CopyScrambled() {
   }
 }
 
+// A disk may report every write as done and keep nothing (a full disk
+// image in an emulator does): the application file, read back, has to
+// hold as many bytes as the text had.
+void CheckStoredLength() {
+  const uint16_t stored = TextFileStoredLength(ApplicationFile);
+  if (FileErrorCode == 0 && stored != WorkFile.Written) FileErrorCode = ShortWriteCode;
+  CheckFileResult(ApplicationFileMeasured);
+}
+
 }  // namespace
 
 void MakeApplicationFile() {
@@ -68,6 +78,7 @@ void MakeApplicationFile() {
   CheckFileResult(WorkFileClosed);
   TextFileClose(ApplicationFile);
   CheckFileResult(ApplicationFileClosed);
+  CheckStoredLength();
   TextFileDelete(WorkFile);
   CheckFileResult(WorkFileDeleted);
 }

@@ -42,6 +42,7 @@ void TextFileCreate(TextFile& file) {
   if (FileErrorCode != 0) return;
   file.Mode = TextFileWriting;
   file.Position = 0;
+  file.Written = 0;
 }
 
 void TextFileClose(TextFile& file) {
@@ -71,6 +72,7 @@ void TextFileOpenForReading(TextFile& file) {
 void TextFileWriteByte(TextFile& file, uint8_t byte) {
   if (FileErrorCode != 0) return;
   file.Buffer[file.Position++] = byte;
+  ++file.Written;
   if (file.Position == TextFileBufferSize) WriteOutBuffer(file);
 }
 
@@ -97,6 +99,17 @@ uint8_t TextFileReadByte(TextFile& file) {
   if (FileErrorCode != 0) return EndOfFileMark;
   if (!ByteWaiting(file)) return EndOfFileMark;
   return file.Buffer[file.Position++];
+}
+
+uint16_t TextFileStoredLength(TextFile& file) {
+  TextFileOpenForReading(file);
+  uint16_t length = 0;
+  while (FileErrorCode == 0 && ByteWaiting(file)) {
+    length = static_cast<uint16_t>(length + file.Count);
+    file.Position = file.Count;
+  }
+  TextFileClose(file);
+  return length;
 }
 
 void TextFileDelete(TextFile& file) {

@@ -23,6 +23,7 @@ struct TextFile {
   TextFileMode Mode;
   uint16_t Position;  // the next byte of Buffer to write or read
   uint16_t Count;     // bytes in Buffer, when reading
+  uint16_t Written;   // bytes given to the file since it was created
   uint8_t Buffer[TextFileBufferSize];
 };
 
@@ -50,6 +51,11 @@ uint8_t TextFileReadByte(TextFile& file);
 // Writes out the rest of the buffer of a file open for writing, then
 // releases the file.
 void TextFileClose(TextFile& file);
+
+// How many bytes the closed file holds on the disk, read back to its end
+// (26 included); the file is closed again afterwards. A disk may take
+// writes and store nothing: this is what it kept.
+uint16_t TextFileStoredLength(TextFile& file);
 
 // Removes the named file, which is closed.
 void TextFileDelete(TextFile& file);

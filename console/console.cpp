@@ -62,21 +62,10 @@ void PutCharacter(uint8_t code) {
   }
 }
 
-// The break's own "^C" and line end go out without asking about the break
-// again. The palette and cursor go back first so the shell is not left dark.
-void StopOnBreak() {
-  if (!PlatformBreakPending()) return;
-  RestorePalette();
-  ShowCursor();
-  PutCharacter('^');
-  PutCharacter('C');
-  LineEnd();
-  PlatformExit(255);
-}
-
 // The screens need 80 columns: the 40-column modes 0 and 1 become their
 // 80-column twins 2 and 3 (the same choice of colour or grey), 2, 3 and 7
-// stay, and anything else becomes mode 3.
+// stay, and anything else becomes mode 3. Setting a mode again gives back
+// its own 80 x 25 screen.
 uint8_t EightyColumnTextMode(uint8_t mode) {
   switch (mode) {
     case 0: return 2;
@@ -88,12 +77,17 @@ uint8_t EightyColumnTextMode(uint8_t mode) {
   }
 }
 
+bool ScreenIsEightyByTwentyFive() {
+  return PlatformScreenColumns() == ScreenColumns && PlatformScreenRows() == ScreenRows;
+}
+
 }  // namespace
 
 void StartConsole() {
   const uint8_t found = PlatformVideoMode();
   const uint8_t mode = EightyColumnTextMode(found);
-  if (mode != found) PlatformSetVideoMode(mode);
+  if (mode != found || !ScreenIsEightyByTwentyFive()) PlatformSetVideoMode(mode);
+  PlatformSelectDisplayPage(0);
   uint8_t column = 0;
   uint8_t row = 0;
   PlatformGetCursorPosition(&column, &row);
@@ -101,6 +95,18 @@ void StartConsole() {
   ConsoleRow = static_cast<uint8_t>(row + 1);
   ConsoleAttribute = PlatformReadScreenByte(static_cast<uint16_t>(CellOffset(ConsoleColumn, ConsoleRow) + 1)) &
                      static_cast<uint8_t>(~BlinkBit);
+}
+
+// The break's own "^C" and line end go out without asking about the break
+// again. The palette and cursor go back first so the shell is not left dark.
+void StopOnBreak() {
+  if (!PlatformBreakPending()) return;
+  RestorePalette();
+  ShowCursor();
+  PutCharacter('^');
+  PutCharacter('C');
+  LineEnd();
+  PlatformExit(255);
 }
 
 void ClearScreen() {

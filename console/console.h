@@ -10,9 +10,10 @@
 #include "console/text.h"
 
 // Readies the console: keeps the 80-column text modes 2, 3 and 7, switches
-// the 40-column modes 0 and 1 to 2 and 3 and any other mode to 3, and takes
-// the current attribute from the cell under the cursor with the blink bit
-// cleared.
+// the 40-column modes 0 and 1 to 2 and 3 and any other mode to 3, sets the
+// mode again when the screen is not 80 x 25 (50 rows, 132 columns), shows
+// display page 0, and takes the current attribute from the cell under the
+// cursor with the blink bit cleared.
 void StartConsole();
 
 void ClearScreen();
@@ -29,6 +30,12 @@ void StopTone();
 void Pause(uint16_t milliseconds);
 void ReadDate(uint16_t* year, uint16_t* month, uint16_t* day);
 void ReadTime(uint16_t* hour, uint16_t* minute);
+
+// A pending Ctrl-Break ends the run here: the palette and cursor back,
+// "^C" and a line end at the cursor, exit code 255; without one, nothing.
+// Key reads and writes call it; so does a platform's wait (a fade's pause)
+// while the applicant's answers are still coming.
+void StopOnBreak();
 
 // The attribute that the next write uses.
 uint8_t CurrentAttribute();

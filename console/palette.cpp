@@ -3,13 +3,15 @@
 // retrace bit of Input Status #1 and the DAC. The CRT controller and the
 // status register are reached where the running mode puts them (3Bxh in
 // mode 7), and a retrace wait gives up after about two frames, timed on the
-// timer's channel 0, so a display whose retrace bit never changes slows the
-// fades but cannot hang them. The display is the only record of the partly
-// faded colours; SavedPalette is the one palette kept here.
-// Calls the platform's ports and the console's Pause.
+// timer's channel 0 however it is set up, so a display whose retrace bit
+// never changes slows the fades but cannot hang them. The display is the
+// only record of the partly faded colours; SavedPalette is the one palette
+// kept here.
+// Calls the platform's ports, the timer watch and the console's Pause.
 #include "console/palette.h"
 
 #include "console/console.h"
+#include "console/timer_watch.h"
 #include "platform/platform.h"
 
 PaletteEntry SavedPalette[256];
@@ -30,13 +32,9 @@ const uint8_t CursorStartRegister = 0x0A;
 const uint8_t CursorDisableBit = 0x20;
 const uint8_t VerticalRetraceBit = 0x08;
 
-// Channel 0 of the timer, whose count the BIOS has fall by two at each of
-// its 1,193,182 clocks a second (mode 3): two frames at 70 Hz are 68,182 of
-// its counts.
-const uint16_t TimerControlPort = 0x43;
-const uint16_t TimerChannel0Port = 0x40;
-const uint8_t LatchChannel0 = 0x00;
-const uint32_t RetraceWaitCounts = 68182;
+// Two frames at 70 Hz, in timer clocks.
+const uint32_t RetraceWaitClocks = 34091;
+
 const uint16_t DacReadIndexPort = 0x3C7;
 const uint16_t DacWriteIndexPort = 0x3C8;
 const uint16_t DacDataPort = 0x3C9;
@@ -57,29 +55,6 @@ void ChangeCursorStart(uint8_t setBits, uint8_t keepMask) {
 }
 
 bool InVerticalRetrace(uint16_t statusPort) { return (PlatformInPort(statusPort) & VerticalRetraceBit) != 0; }
-
-uint16_t TimerCount() {
-  PlatformOutPort(TimerControlPort, LatchChannel0);
-  const uint8_t low = PlatformInPort(TimerChannel0Port);
-  const uint8_t high = PlatformInPort(TimerChannel0Port);
-  return static_cast<uint16_t>(high << 8 | low);
-}
-
-// How long a retrace wait has taken, in the timer's counts; the count falls
-// and wraps, so each look adds what it fell by since the last.
-struct WaitTimer {
-  uint16_t LastCount;
-  uint32_t Counts;
-};
-
-WaitTimer StartWaitTimer() { return {TimerCount(), 0}; }
-
-bool WaitedTooLong(WaitTimer& timer) {
-  const uint16_t count = TimerCount();
-  timer.Counts += static_cast<uint16_t>(timer.LastCount - count);
-  timer.LastCount = count;
-  return timer.Counts >= RetraceWaitCounts;
-}
 
 uint8_t StepDown(uint8_t component) { return component > 0 ? component - 1 : 0; }
 
@@ -116,12 +91,12 @@ void ShowCursor() { ChangeCursorStart(0, static_cast<uint8_t>(~CursorDisableBit)
 // ends a wait that the display never ends.
 void WaitVerticalRetrace() {
   const uint16_t statusPort = PortBase() + InputStatusOffset;
-  WaitTimer timer = StartWaitTimer();
+  TimerWatch watch = StartTimerWatch();
   while (InVerticalRetrace(statusPort)) {
-    if (WaitedTooLong(timer)) return;
+    if (TimerWatchClocks(watch) >= RetraceWaitClocks) return;
   }
   while (!InVerticalRetrace(statusPort)) {
-    if (WaitedTooLong(timer)) return;
+    if (TimerWatchClocks(watch) >= RetraceWaitClocks) return;
   }
 }
 

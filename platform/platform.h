@@ -24,6 +24,13 @@ const uint16_t ScreenBytes = ScreenColumns * ScreenRows * 2;
 uint8_t PlatformVideoMode();
 void PlatformSetVideoMode(uint8_t mode);
 
+// The text screen's size as the BIOS keeps it (a mode number alone does not
+// tell: MODE CON LINES=50 keeps mode 3), and a switch of the display page
+// shown, which the program draws on as page 0.
+uint8_t PlatformScreenColumns();
+uint8_t PlatformScreenRows();
+void PlatformSelectDisplayPage(uint8_t page);
+
 // One byte of text screen memory, offset 0..3999 (character at even offsets,
 // attribute at odd ones), in the segment that the video mode selects.
 uint8_t PlatformReadScreenByte(uint16_t offset);

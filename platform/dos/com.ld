@@ -1,7 +1,8 @@
 /* A DOS .COM program: one 64 KB segment, loaded at offset 100h after the
    PSP. The file holds code, constant data and data; .bss follows them in
    memory (the start-up zeroes it) and the stack grows down from the top of
-   the segment. Nothing may need a constructor at run time. */
+   the segment, or of a smaller memory block. Nothing may need a constructor
+   at run time. */
 OUTPUT_FORMAT(binary)
 ENTRY(_start)
 
@@ -25,5 +26,10 @@ SECTIONS
 }
 
 ASSERT(SIZEOF(.init_array) == 0, "a global needs a constructor at run time")
-/* Room for the stack below the top of the segment. */
-ASSERT(__bss_end <= 0xF000, "program and data leave no room for the stack")
+/* The stack's room: 4 KB, many times what the deepest call chain takes
+   (a few hundred bytes; the core keeps its data in globals). The start-up
+   refuses a memory block that cannot hold the program, its data and this
+   room, in paragraphs of 16 bytes from the PSP on. */
+__stack_room = 0x1000;
+__program_paragraphs = (__bss_end + __stack_room + 15) / 16;
+ASSERT(__bss_end + __stack_room <= 0x10000, "program and data leave no room for the stack")

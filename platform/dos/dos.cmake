@@ -1,10 +1,12 @@
 # The DOS program, build/dos/ZORVAPP.COM: the core and platform/dos compiled
 # by the machine's own g++ for 16-bit x86, freestanding, and laid out by
-# com.ld as a .COM at 100h. Also the DOS tests' helper SCRDUMP.COM. Built
-# with plain commands rather than a second toolchain, so it sits beside the
-# host build in one tree. Link-time optimisation lets the core's port and
-# screen calls become the instructions themselves, so that a fade step fits
-# in one frame on a slow 386.
+# com.ld as a .COM at 100h. Also, for the tests and the benchmark only, the
+# DOS tests' helper SCRDUMP.COM. Built with plain commands rather than a
+# second toolchain, so it sits beside the host build in one tree. Link-time
+# optimisation lets the core's port and screen calls become the
+# instructions themselves, so that a fade step fits in one frame on a slow
+# 386. DOS_CXX_FLAGS is the one list of 16-bit flags: the compiles, the
+# links and the core's 16-bit test all take it.
 set(DOS_DIR ${CMAKE_BINARY_DIR}/dos)
 set(DOS_CXX_FLAGS -m16 -march=i386 -std=c++17 -Os -ffreestanding -nostdlib
   -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-pic -fno-pie
@@ -13,13 +15,17 @@ set(DOS_CXX_FLAGS -m16 -march=i386 -std=c++17 -Os -ffreestanding -nostdlib
   -Wall -Wextra -I${CMAKE_SOURCE_DIR})
 set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/platform/dos/com.ld)
 
-# dos_object(<variable> <source>): compiles one C++ source to an object under
-# build/dos and appends the object to the list <variable>.
+# dos_object(<variable> <source>): compiles one C++ or assembly source to an
+# object under build/dos/obj, at the source's own path below the source or
+# build tree (so no two objects share a name), and appends it to <variable>.
 function(dos_object list source)
-  get_filename_component(name ${source} NAME_WE)
-  get_filename_component(folder ${source} DIRECTORY)
-  get_filename_component(folder ${folder} NAME)
-  set(object ${DOS_DIR}/obj/${folder}_${name}.o)
+  file(RELATIVE_PATH relative ${CMAKE_BINARY_DIR} ${source})
+  if(relative MATCHES "^\\.\\.")
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
+  endif()
+  set(object ${DOS_DIR}/obj/${relative}.o)
+  get_filename_component(folder ${object} DIRECTORY)
+  file(MAKE_DIRECTORY ${folder})
   add_custom_command(OUTPUT ${object}
     COMMAND ${CMAKE_CXX_COMPILER} ${DOS_CXX_FLAGS} -MD -MF ${object}.d -c ${source} -o ${object}
     DEPENDS ${source}
@@ -28,41 +34,45 @@ function(dos_object list source)
   set(${list} ${${list}} ${object} PARENT_SCOPE)
 endfunction()
 
-# dos_program(<file> <objects...>): links a .COM from the start-up and objects.
+# dos_program(<file> <sources...>): a .COM from the start-up and the sources.
 function(dos_program file)
+  set(objects)
+  foreach(source ${CMAKE_SOURCE_DIR}/platform/dos/start.S ${ARGN})
+    dos_object(objects ${source})
+  endforeach()
   add_custom_command(OUTPUT ${DOS_DIR}/${file}
-    COMMAND ${CMAKE_CXX_COMPILER} -m16 -march=i386 -Os -flto -ffreestanding -fno-pic -nostdlib -static -no-pie
+    COMMAND ${CMAKE_CXX_COMPILER} ${DOS_CXX_FLAGS} -static -no-pie
             -Wl,-T,${DOS_LINKER_SCRIPT} -Wl,--gc-sections -Wl,-Map,${DOS_DIR}/${file}.map
-            -o ${DOS_DIR}/${file} ${DOS_DIR}/obj/start.o ${ARGN}
-    DEPENDS ${DOS_DIR}/obj/start.o ${ARGN} ${DOS_LINKER_SCRIPT}
+            -o ${DOS_DIR}/${file} ${objects}
+    DEPENDS ${objects} ${DOS_LINKER_SCRIPT}
     VERBATIM)
 endfunction()
 
-file(MAKE_DIRECTORY ${DOS_DIR}/obj)
-add_custom_command(OUTPUT ${DOS_DIR}/obj/start.o
-  COMMAND ${CMAKE_CXX_COMPILER} -m16 -c ${CMAKE_SOURCE_DIR}/platform/dos/start.S -o ${DOS_DIR}/obj/start.o
-  DEPENDS ${CMAKE_SOURCE_DIR}/platform/dos/start.S
-  VERBATIM)
-
+# The core as the host builds it, generated screens included.
+get_target_property(DOS_CORE_SOURCES zorvcore SOURCES)
 file(GLOB DOS_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/dos/*.cpp)
-set(DOS_PROGRAM_OBJECTS)
-foreach(source ${CORE_SOURCES} ${DOS_PLATFORM_SOURCES}
-    ${CMAKE_BINARY_DIR}/generated/images/form_image.cpp
-    ${CMAKE_BINARY_DIR}/generated/images/filename_image.cpp
-    ${CMAKE_BINARY_DIR}/generated/images/logo_image.cpp)
-  dos_object(DOS_PROGRAM_OBJECTS ${source})
-endforeach()
-dos_program(ZORVAPP.COM ${DOS_PROGRAM_OBJECTS})
-
-set(DOS_HELPER_OBJECTS)
-dos_object(DOS_HELPER_OBJECTS ${CMAKE_SOURCE_DIR}/tests/dos/screendump.cpp)
-dos_program(SCRDUMP.COM ${DOS_HELPER_OBJECTS})
-
-add_custom_target(dos ALL DEPENDS ${DOS_DIR}/ZORVAPP.COM ${DOS_DIR}/SCRDUMP.COM)
+dos_program(ZORVAPP.COM ${DOS_CORE_SOURCES} ${DOS_PLATFORM_SOURCES})
+add_custom_target(dos ALL DEPENDS ${DOS_DIR}/ZORVAPP.COM)
 add_dependencies(dos zorvcore)
-add_dependencies(bench dos)
 
-# The DOS program in DOSBox, one session per case.
+dos_program(SCRDUMP.COM ${CMAKE_SOURCE_DIR}/tests/dos/screendump.cpp ${CMAKE_SOURCE_DIR}/tests/dos/resident_hooks.S)
 if(BUILD_TESTING)
+  add_custom_target(dos_test_helpers ALL DEPENDS ${DOS_DIR}/SCRDUMP.COM)
+else()
+  add_custom_target(dos_test_helpers DEPENDS ${DOS_DIR}/SCRDUMP.COM)
+endif()
+add_dependencies(bench dos dos_test_helpers)
+
+if(BUILD_TESTING)
+  # Every core source compiles for 16-bit x86 as a freestanding program, with
+  # the DOS program's own compiler and flags (one argument).
+  string(JOIN " " dos_flags_argument ${DOS_CXX_FLAGS})
+  add_test(NAME core_freestanding_16bit
+    COMMAND sh ${CMAKE_SOURCE_DIR}/tests/check_core_16bit.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}
+            ${CMAKE_CXX_COMPILER} ${dos_flags_argument}
+            "$<FILTER:$<TARGET_PROPERTY:zorvcore,SOURCES>,INCLUDE,\\.cpp$>"
+    COMMAND_EXPAND_LISTS)
+
+  # The DOS program in DOSBox and DOSBox-X, one session per case.
   add_python_test(dos_program tests/dos/test_dos.py TIMEOUT 600)
 endif()

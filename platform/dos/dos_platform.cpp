@@ -1,19 +1,21 @@
-// The functions of platform.h on a PC under DOS: the video BIOS for the mode
-// and the cursor, screen memory at B800h (B000h in mode 7), keys from DOS
-// standard input, the speaker on the PIT, the BIOS wait, the DOS clock, DOS
-// file handles, standard output and the exit code. Calls the machine through
-// machine.h, and the core's palette.h to give the display back when the
-// keys run out.
+// The functions of platform.h on a PC under DOS: the video BIOS for the mode,
+// the page and the cursor, screen memory at B800h (B000h in mode 7), keys
+// from DOS standard input, the speaker on the PIT, the BIOS wait, the DOS
+// clock, DOS file handles, standard output and the exit code; before all of
+// them, the check that the display is a VGA. Calls the machine through
+// machine.h, the core's palette.h to give the display back when the keys
+// run out, console.h to act on a Ctrl-Break in a pause and timer_watch.h
+// for a pause that the BIOS cannot time.
 #include "platform/dos/dos_platform.h"
 
+#include "console/console.h"
 #include "console/palette.h"
+#include "console/timer_watch.h"
 #include "platform/dos/machine.h"
 #include "platform/platform.h"
 
 namespace {
 
-const uint16_t BiosDataSegment = 0x40;
-const uint16_t BiosVideoModeOffset = 0x49;
 const uint16_t ColourScreenSegment = 0xB800;
 const uint16_t MonochromeScreenSegment = 0xB000;
 const uint8_t MonochromeMode = 7;
@@ -26,11 +28,26 @@ const uint8_t ControlC = 3;
 const uint8_t CarriageReturn = 13;
 const uint8_t LineFeed = 10;
 const uint8_t EndOfInputExitCode = 129;
+const uint8_t NoVgaExitCode = 131;
+
+// int 10h AX=1A00h answers AL=1Ah on a VGA, with the active display in BL.
+const uint8_t DisplayCombinationSupported = 0x1A;
+const uint8_t VgaMonochromeDisplay = 0x07;
+const uint8_t VgaColourDisplay = 0x08;
 
 // IOCTL device information bits.
 const uint16_t IsDevice = 0x80;
 const uint16_t IsConsoleInput = 0x01;
+const uint16_t IsConsoleOutput = 0x02;
+const uint16_t IsNulDevice = 0x04;
 const uint16_t RawMode = 0x20;
+const uint8_t InputReady = 0xFF;
+
+const uint16_t StandardInput = 0;
+const uint16_t StandardOutput = 1;
+const uint8_t BlankAttribute = 0x07;
+const uint8_t BottomRow = 24;
+const uint8_t RightmostColumn = 79;
 
 const uint8_t AccessDenied = 5;
 
@@ -45,6 +62,11 @@ Vector SavedBreakVector;
 // Standard input: the console (the keyboard through DOS, no echo) or a
 // stream of key codes (a file, or a device such as a door's line).
 bool InputIsConsole;
+// A device other than NUL, such as a serial line: read only when its input
+// status says a byte has come, so that an idle line neither blocks the
+// wait (a critical error on FreeDOS, a garbage byte on MS-DOS) nor holds
+// off a Ctrl-Break.
+bool InputIsPolledDevice;
 // A device that was not in raw mode is switched to it and back at exit.
 bool InputRawModeSet;
 uint16_t InputDeviceInfo;
@@ -56,20 +78,22 @@ bool LastByteWasCarriageReturn;
 // its scan code; Ctrl-2's scan code is 3, which is not a Ctrl-C.
 bool ScanCodeNext;
 bool WaitingKeyIsScanCode;
+// From the stem on, a Ctrl-Break waits for the notice's first write.
+bool AnswersComplete;
 
 uint16_t ScreenSegment() {
-  uint8_t mode = FarReadByte(BiosDataSegment, BiosVideoModeOffset) & 0x7F;
+  uint8_t mode = FarReadByte(BiosDataSegment, BiosVideoMode) & 0x7F;
   return mode == MonochromeMode ? MonochromeScreenSegment : ColourScreenSegment;
 }
 
 uint16_t DeviceInfo(uint16_t handle) {
-  Registers r = {0x4400, handle, 0, 0};
+  Registers r = {Function(DosDeviceControl, DeviceGetInformation), handle, 0, 0};
   if (CallDos(r)) return 0;
   return r.Dx;
 }
 
 void SetDeviceInfo(uint16_t handle, uint16_t info) {
-  Registers r = {0x4401, handle, 0, static_cast<uint16_t>(info & 0xFF)};
+  Registers r = {Function(DosDeviceControl, DeviceSetInformation), handle, 0, static_cast<uint16_t>(info & 0xFF)};
   CallDos(r);
 }
 
@@ -77,10 +101,8 @@ void SetDeviceInfo(uint16_t handle, uint16_t info) {
 // neither echoes nor acts on Ctrl-C), otherwise a wait for the next
 // interrupt.
 void PollConsole() {
-  Registers r = {0x0600, 0, 0, 0xFF};
-  bool none;
-  asm volatile("int $0x21" : "=@ccz"(none), "+a"(r.Ax), "+b"(r.Bx), "+c"(r.Cx), "+d"(r.Dx) : : "memory");
-  if (none) {
+  Registers r = {Function(DosDirectConsoleIo), 0, 0, 0xFF};
+  if (CallDosZero(r)) {
     WaitForInterrupt();
     return;
   }
@@ -102,7 +124,7 @@ void PollConsole() {
 // CR alone or LF alone each press it once, as they do for the host.
 void ReadStream() {
   uint8_t byte = 0;
-  Registers r = {0x3F00, 0, 1, Low16(&byte)};
+  Registers r = {Function(DosReadFile), StandardInput, 1, Low16(&byte)};
   if (CallDos(r) || r.Ax == 0) EndOfInput();
   const bool afterCarriageReturn = LastByteWasCarriageReturn;
   LastByteWasCarriageReturn = byte == CarriageReturn;
@@ -126,7 +148,7 @@ uint8_t FileCall(Registers& r) { return CallDos(r) ? static_cast<uint8_t>(r.Ax) 
 
 void GiveBackMachine() {
   SetVector(BreakVector, SavedBreakVector);
-  if (InputRawModeSet) SetDeviceInfo(0, InputDeviceInfo);
+  if (InputRawModeSet) SetDeviceInfo(StandardInput, InputDeviceInfo);
 }
 
 // DOS puts int 23h and 24h back itself when the program ends; int 1Bh is
@@ -142,29 +164,101 @@ void TakeOverBreaks() {
 // A device other than the console (a serial line, say) is read raw, so
 // that each byte is a key as it comes.
 void FindStandardInput() {
-  InputDeviceInfo = DeviceInfo(0);
+  InputDeviceInfo = DeviceInfo(StandardInput);
   InputIsConsole = (InputDeviceInfo & (IsDevice | IsConsoleInput)) == (IsDevice | IsConsoleInput);
+  InputIsPolledDevice = (InputDeviceInfo & (IsDevice | IsConsoleInput | IsNulDevice)) == IsDevice;
   if ((InputDeviceInfo & IsDevice) && !InputIsConsole && !(InputDeviceInfo & RawMode)) {
-    SetDeviceInfo(0, InputDeviceInfo | RawMode);
+    SetDeviceInfo(StandardInput, InputDeviceInfo | RawMode);
     InputRawModeSet = true;
+  }
+}
+
+// A device that cannot tell its input status is read as before.
+bool InputHasCome() {
+  Registers r = {Function(DosDeviceControl, DeviceInputStatus), StandardInput, 0, 0};
+  if (CallDos(r)) return true;
+  return static_cast<uint8_t>(r.Ax) == InputReady;
+}
+
+// An EGA, CGA or Hercules card has a write-only CRT controller and no DAC:
+// the program says so and ends before anything on the screen has changed.
+void RefuseWithoutVga() {
+  Registers r = {Function(VideoDisplayCombination), 0, 0, 0};
+  CallVideoBios(r);
+  const uint8_t display = static_cast<uint8_t>(r.Bx);
+  if (static_cast<uint8_t>(r.Ax) == DisplayCombinationSupported &&
+      (display == VgaMonochromeDisplay || display == VgaColourDisplay)) {
+    return;
+  }
+  static const char message[] = "ZORVAPP needs a VGA display.\r\n";
+  Registers write = {Function(DosWriteFile), StandardOutput, sizeof message - 1, Low16(message)};
+  CallDos(write);
+  Registers exit = {Function(DosExit, NoVgaExitCode), 0, 0, 0};
+  CallDos(exit);
+  __builtin_unreachable();
+}
+
+// The report at the console goes to column 1 of the first blank row from
+// the cursor's down, so it stands clear of the screen's boxes; with none,
+// the screen scrolls up to give it the bottom row.
+bool RowIsBlank(uint8_t row) {
+  for (uint16_t column = 0; column <= RightmostColumn; ++column) {
+    if (PlatformReadScreenByte(static_cast<uint16_t>((row * ScreenColumns + column) * 2)) != ' ') return false;
+  }
+  return true;
+}
+
+void MoveToFreeRow() {
+  uint8_t column = 0;
+  uint8_t row = 0;
+  PlatformGetCursorPosition(&column, &row);
+  while (row < BottomRow && !RowIsBlank(row)) ++row;
+  if (!RowIsBlank(row)) {
+    Registers scroll = {Function(VideoScrollUp, 1), static_cast<uint16_t>(BlankAttribute << 8), 0,
+                        static_cast<uint16_t>(BottomRow << 8 | RightmostColumn)};
+    CallVideoBios(scroll);
+  }
+  PlatformSetCursorPosition(0, row);
+}
+
+// The BIOS wait fails where it is missing or another wait is under way;
+// the timer's channel 0 times the pause then.
+void PauseOnTimer(uint16_t milliseconds) {
+  const uint32_t clocks = milliseconds * (TimerClocksPerSecond / 1000);
+  TimerWatch watch = StartTimerWatch();
+  while (TimerWatchClocks(watch) < clocks) {
   }
 }
 
 }  // namespace
 
 void StartDosMachine() {
+  RefuseWithoutVga();
   TakeOverBreaks();
   FindStandardInput();
 }
 
 uint8_t PlatformVideoMode() {
-  Registers r = {0x0F00, 0, 0, 0};
+  Registers r = {Function(VideoGetMode), 0, 0, 0};
   CallVideoBios(r);
   return static_cast<uint8_t>(r.Ax & 0x7F);
 }
 
 void PlatformSetVideoMode(uint8_t mode) {
-  Registers r = {mode, 0, 0, 0};
+  Registers r = {Function(VideoSetMode, mode), 0, 0, 0};
+  CallVideoBios(r);
+}
+
+uint8_t PlatformScreenColumns() { return FarReadByte(BiosDataSegment, BiosScreenColumns); }
+
+// A BIOS without the EGA's row count leaves 40:84h at 0: 25 rows.
+uint8_t PlatformScreenRows() {
+  const uint8_t lastRow = FarReadByte(BiosDataSegment, BiosLastRow);
+  return lastRow == 0 ? ScreenRows : static_cast<uint8_t>(lastRow + 1);
+}
+
+void PlatformSelectDisplayPage(uint8_t page) {
+  Registers r = {Function(VideoSelectPage, page), 0, 0, 0};
   CallVideoBios(r);
 }
 
@@ -179,14 +273,14 @@ void PlatformWriteScreenByte(uint16_t offset, uint8_t value) {
 void PlatformCopyToScreen(const uint8_t* cells) { FarCopyWords(ScreenSegment(), cells, ScreenBytes / 2); }
 
 void PlatformGetCursorPosition(uint8_t* column, uint8_t* row) {
-  Registers r = {0x0300, 0, 0, 0};
+  Registers r = {Function(VideoGetCursor), 0, 0, 0};
   CallVideoBios(r);
   *column = static_cast<uint8_t>(r.Dx);
   *row = static_cast<uint8_t>(r.Dx >> 8);
 }
 
 void PlatformSetCursorPosition(uint8_t column, uint8_t row) {
-  Registers r = {0x0200, 0, 0, static_cast<uint16_t>(row << 8 | column)};
+  Registers r = {Function(VideoSetCursor), 0, 0, static_cast<uint16_t>(row << 8 | column)};
   CallVideoBios(r);
 }
 
@@ -194,6 +288,8 @@ void PlatformWaitForKey() {
   while (!KeyWaiting && !DosBreakFlag) {
     if (InputIsConsole) {
       PollConsole();
+    } else if (InputIsPolledDevice && !InputHasCome()) {
+      WaitForInterrupt();
     } else {
       ReadStream();
     }
@@ -208,9 +304,10 @@ uint8_t PlatformTakeKey() {
 
 bool PlatformBreakPending() { return DosBreakFlag != 0; }
 
-// Nothing but Ctrl-Break stops a DOS run from outside, and the core acts on
-// that only at key reads and console writes, which the file phase has none of.
-void PlatformAnswersComplete() {}
+// Nothing but Ctrl-Break stops a DOS run from outside. Before the stem a
+// pause acts on it at once; from the stem on only the core's key reads and
+// console writes do, which the file phase has none of.
+void PlatformAnswersComplete() { AnswersComplete = true; }
 
 void PlatformStartTone(uint16_t hertz) {
   const uint16_t divisor = static_cast<uint16_t>(PitHertz / hertz);
@@ -222,15 +319,18 @@ void PlatformStartTone(uint16_t hertz) {
 
 void PlatformStopTone() { OutByte(SpeakerPort, static_cast<uint8_t>(InByte(SpeakerPort) & ~SpeakerGateBits)); }
 
+// A fade's pause is where a Ctrl-Break typed during the fade is acted on.
 // The BIOS wait (int 15h, AH=86h) counts microseconds on the real-time clock.
 void PlatformPause(uint16_t milliseconds) {
+  if (!AnswersComplete) StopOnBreak();
   const uint32_t microseconds = milliseconds * 1000ul;
-  Registers r = {0x8600, 0, static_cast<uint16_t>(microseconds >> 16), static_cast<uint16_t>(microseconds)};
-  CallSystemBios(r);
+  Registers r = {Function(SystemWait), 0, static_cast<uint16_t>(microseconds >> 16),
+                 static_cast<uint16_t>(microseconds)};
+  if (CallSystemBios(r)) PauseOnTimer(milliseconds);
 }
 
 void PlatformReadDate(uint16_t* year, uint16_t* month, uint16_t* day) {
-  Registers r = {0x2A00, 0, 0, 0};
+  Registers r = {Function(DosGetDate), 0, 0, 0};
   CallDos(r);
   *year = r.Cx;
   *month = r.Dx >> 8;
@@ -238,7 +338,7 @@ void PlatformReadDate(uint16_t* year, uint16_t* month, uint16_t* day) {
 }
 
 void PlatformReadTime(uint16_t* hour, uint16_t* minute) {
-  Registers r = {0x2C00, 0, 0, 0};
+  Registers r = {Function(DosGetTime), 0, 0, 0};
   CallDos(r);
   *hour = r.Cx >> 8;
   *minute = r.Cx & 0xFF;
@@ -252,7 +352,7 @@ void PlatformOutPort(uint16_t port, uint8_t value) { OutByte(port, value); }
 // lose the application while the run reports success, so such a create is
 // refused as access denied.
 uint8_t PlatformCreateFile(const char* name, uint16_t* handle) {
-  Registers r = {0x3C00, 0, 0, Low16(name)};
+  Registers r = {Function(DosCreateFile), 0, 0, Low16(name)};
   uint8_t code = FileCall(r);
   if (code != 0) return code;
   if (DeviceInfo(r.Ax) & IsDevice) {
@@ -264,44 +364,46 @@ uint8_t PlatformCreateFile(const char* name, uint16_t* handle) {
 }
 
 uint8_t PlatformOpenFile(const char* name, uint16_t* handle) {
-  Registers r = {0x3D00, 0, 0, Low16(name)};
+  Registers r = {Function(DosOpenFile), 0, 0, Low16(name)};
   uint8_t code = FileCall(r);
   if (code == 0) *handle = r.Ax;
   return code;
 }
 
 uint8_t PlatformReadFile(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t* got) {
-  Registers r = {0x3F00, handle, count, Low16(buffer)};
+  Registers r = {Function(DosReadFile), handle, count, Low16(buffer)};
   uint8_t code = FileCall(r);
   *got = code == 0 ? r.Ax : 0;
   return code;
 }
 
 uint8_t PlatformWriteFile(uint16_t handle, const uint8_t* buffer, uint16_t count, uint16_t* written) {
-  Registers r = {0x4000, handle, count, Low16(buffer)};
+  Registers r = {Function(DosWriteFile), handle, count, Low16(buffer)};
   uint8_t code = FileCall(r);
   *written = code == 0 ? r.Ax : 0;
   return code;
 }
 
 uint8_t PlatformCloseFile(uint16_t handle) {
-  Registers r = {0x3E00, handle, 0, 0};
+  Registers r = {Function(DosCloseFile), handle, 0, 0};
   return FileCall(r);
 }
 
 uint8_t PlatformDeleteFile(const char* name) {
-  Registers r = {0x4100, 0, 0, Low16(name)};
+  Registers r = {Function(DosDeleteFile), 0, 0, Low16(name)};
   return FileCall(r);
 }
 
 void PlatformWriteStandardOutput(const char* bytes, uint16_t length) {
-  Registers r = {0x4000, 1, length, Low16(bytes)};
+  const uint16_t info = DeviceInfo(StandardOutput);
+  if ((info & (IsDevice | IsConsoleOutput)) == (IsDevice | IsConsoleOutput)) MoveToFreeRow();
+  Registers r = {Function(DosWriteFile), StandardOutput, length, Low16(bytes)};
   CallDos(r);
 }
 
 void PlatformExit(uint8_t code) {
   GiveBackMachine();
-  Registers r = {static_cast<uint16_t>(0x4C00 | code), 0, 0, 0};
+  Registers r = {Function(DosExit, code), 0, 0, 0};
   CallDos(r);
   __builtin_unreachable();
 }

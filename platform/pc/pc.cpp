@@ -5,6 +5,11 @@
 
 uint8_t PcScreenMemory[ScreenBytes];
 uint8_t PcVideoMode;
+uint8_t PcScreenColumns;
+uint8_t PcScreenRows;
+uint8_t PcDisplayPage;
+uint8_t PcTimerMode;
+uint16_t PcTimerReload;
 uint8_t PcMiscOutput;
 bool PcRetraceBitStuck;
 uint8_t PcCursorColumn;
@@ -196,7 +201,10 @@ void PcStandardPaletteEntry(uint8_t index, uint8_t rgb[3]) {
 uint16_t PcTimerCount(uint64_t microseconds) {
   const uint64_t clocks =
       microseconds / 1000000 * PcTimerHertz + microseconds % 1000000 * PcTimerHertz / 1000000;
-  return static_cast<uint16_t>(0x10000 - (clocks * 2) % 0x10000);
+  const uint32_t reload = PcTimerReload == 0 ? 0x10000 : PcTimerReload;
+  if (PcTimerMode == 2) return static_cast<uint16_t>(reload - clocks % reload);
+  const uint32_t even = reload & ~1u;
+  return static_cast<uint16_t>(even - (clocks * 2) % even);
 }
 
 void PcSetVideoMode(uint8_t mode) {
@@ -208,6 +216,9 @@ void PcSetVideoMode(uint8_t mode) {
   }
   PcCursorColumn = 0;
   PcCursorRow = 0;
+  PcScreenColumns = mode <= 1 ? 40 : 80;
+  PcScreenRows = 25;
+  PcDisplayPage = 0;
 }
 
 void PcReset() {
@@ -231,6 +242,8 @@ void PcReset() {
   LastLatchMicroseconds = 0;
   TimerLatch = 0;
   TimerHighByteNext = false;
+  PcTimerMode = 3;
+  PcTimerReload = 0;
 }
 
 bool PcInRetrace(uint64_t microseconds) {

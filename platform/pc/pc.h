@@ -27,9 +27,18 @@ extern uint8_t PcCursorRow;     // 0-based
 const uint8_t PcColourAddressBit = 0x01;
 extern uint8_t PcMiscOutput;
 
+// What the BIOS data area says of the screen: columns (40:4Ah), rows
+// (40:84h plus one) and the display page shown (40:62h). A test may set
+// them as MODE CON LINES=50 or a TSR would leave them; the emulated PC has
+// one page of 80 x 25 cells whatever they say.
+extern uint8_t PcScreenColumns;
+extern uint8_t PcScreenRows;
+extern uint8_t PcDisplayPage;
+
 // A video mode set as int 10h AH=00h sets it: the mode number, the I/O
 // address bit for it, a blank screen in light grey, the cursor at the top
-// left. The modes offered are the text modes 0, 1, 2, 3 and 7.
+// left, 40 columns in modes 0 and 1 and 80 in the others, 25 rows, page 0.
+// The modes offered are the text modes 0, 1, 2, 3 and 7.
 void PcSetVideoMode(uint8_t mode);
 
 // CRT controller: index register (3D4h) and its registers (3D5h).
@@ -56,18 +65,23 @@ const uint64_t PcRetraceMicroseconds = 64;
 // Status #1 reads as set, at once, every time.
 extern bool PcRetraceBitStuck;
 
-// The timer's channel 0 as the BIOS leaves it: mode 3 with the count 65536,
-// counting down by two at each of its 1,193,182 clocks a second, from 0 at
-// power-on. Writing 00h to port 43h latches the count; port 40h then gives
-// its low byte and its high byte. A latch made at the same microsecond as
-// the one before it sleeps for a microsecond first, so a loop that reads
-// the timer sees it move.
+// The timer's channel 0, at 1,193,182 clocks a second from power-on. The
+// BIOS leaves it in mode 3 with the reload 65536 (written as 0); a TSR may
+// give it mode 2 or a smaller reload. In mode 3 the count falls by two a
+// clock from the reload (made even) to 2 and starts again, twice a period;
+// in mode 2 it falls by one a clock from the reload to 1. Writing 00h to
+// port 43h latches the count; port 40h then gives its low byte and its high
+// byte. A latch made at the same microsecond as the one before it sleeps
+// for a microsecond first, so a loop that reads the timer sees it move.
 const uint32_t PcTimerHertz = 1193182;
+extern uint8_t PcTimerMode;
+extern uint16_t PcTimerReload;
 uint16_t PcTimerCount(uint64_t microseconds);
 
 // Power-on state: mode 3, a blank screen in light grey, cursor at the top
 // left and shown, the standard VGA palette and attribute map, a display
-// whose retrace bit changes, the timer's channel 0 at its start.
+// whose retrace bit changes, the timer's channel 0 at its start in mode 3
+// with the reload 65536.
 void PcReset();
 
 uint8_t PcInPort(uint16_t port);

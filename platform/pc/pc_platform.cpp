@@ -1,6 +1,7 @@
 // The functions of platform.h that the emulated PC answers by itself: video
-// mode, screen memory, the BIOS cursor and the I/O ports. The host program and
-// the test binaries both link this; they bind the rest themselves.
+// mode, screen size and display page, screen memory, the BIOS cursor and
+// the I/O ports. The host program and the test binaries both link this; they
+// bind the rest themselves.
 #include <cstring>
 
 #include "platform/pc/pc.h"
@@ -9,6 +10,12 @@
 uint8_t PlatformVideoMode() { return PcVideoMode; }
 
 void PlatformSetVideoMode(uint8_t mode) { PcSetVideoMode(mode); }
+
+uint8_t PlatformScreenColumns() { return PcScreenColumns; }
+
+uint8_t PlatformScreenRows() { return PcScreenRows; }
+
+void PlatformSelectDisplayPage(uint8_t page) { PcDisplayPage = page; }
 
 uint8_t PlatformReadScreenByte(uint16_t offset) {
   return offset < ScreenBytes ? PcScreenMemory[offset] : 0;

@@ -1,13 +1,19 @@
-"""Runs ZORVAPP.COM in a headless DOSBox session, for the DOS tests and the
-benchmark. A session mounts a scratch directory as C:, runs the program
-from a batch file with a key file on standard input (or, for the console,
-keys put in the BIOS keyboard buffer first, and a Ctrl-Break raised on the
-timer), keeps its standard output and
-ERRORLEVEL in files, and reads the display back before and after it with
-the tests' own SCRDUMP.COM: video mode, cursor, CRTC Cursor Start, screen
-memory, DAC, the BIOS tick count and the Ctrl-Break vector. faketime fixes the clock that DOSBox
-hands to DOS. A session that does not end in time is killed.
+"""Runs ZORVAPP.COM in a headless emulator session, for the DOS tests and the
+benchmark: DOSBox 0.74, or DOSBox-X from the npm package "emulators" run
+under node (dosbox_x.js). A session mounts a scratch directory as C:, runs
+the program from a batch file with a key file on standard input (or, for
+the console, keys put in the BIOS keyboard buffer first, and a Ctrl-Break
+raised on the timer), keeps its standard output and ERRORLEVEL in files,
+and reads the display back before and after it with the tests' own
+SCRDUMP.COM: video mode, cursor, CRTC Cursor Start, screen memory, DAC, the
+BIOS tick count, the Ctrl-Break vector, the display page and the rows.
+SCRDUMP also sets the machine up first where a case asks (a mode, 50
+lines, a page, a failing BIOS wait, little free memory), and the
+emulator's own machine and processor can be chosen. faketime fixes the
+clock that DOSBox hands to DOS; DOSBox-X's clock is set in the batch file.
+A session that does not end in time is killed.
 """
+import copy
 import os
 import shutil
 import subprocess
@@ -20,7 +26,31 @@ SESSION_TIMEOUT = 120
 SCREEN_BYTES = 4000
 TICKS_PER_SECOND = 1193182 / 65536
 OWN_FILES = {"ZORVAPP.COM", "SCRDUMP.COM", "KEYS.TXT", "TYPED.BIN", "RUN.BAT", "OUT.TXT",
-             "CODE.TXT", "BEFORE.BIN", "AFTER.BIN"}
+             "CODE.TXT", "BEFORE.BIN", "AFTER.BIN", "DONE.TXT", "DISK.IMG"}
+DOSBOX = "dosbox"
+DOSBOX_X = "dosbox-x"
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def node_path():
+    """Where npm installs packages for everyone, or None without npm."""
+    npm = shutil.which("npm")
+    if npm is None:
+        return None
+    done = subprocess.run([npm, "root", "-g"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    return done.stdout.decode().strip() or None
+
+
+def missing_tools(emulator):
+    """What the emulator's sessions need and this machine lacks."""
+    if emulator == DOSBOX:
+        return [tool for tool in ("dosbox", "faketime") if shutil.which(tool) is None]
+    if shutil.which("node") is None:
+        return ["node"]
+    root = node_path()
+    if root is None or not os.path.isdir(os.path.join(root, "emulators")):
+        return ["the npm package emulators"]
+    return []
 
 
 def keys(answers):
@@ -37,38 +67,67 @@ def errorlevel_lines():
     return lines + [":done"]
 
 
-def batch_file(mode, typed, break_ticks):
+def clock_lines(clock):
+    """DOSBox-X's DATE and TIME commands for "YYYY-MM-DD HH:MM:SS"."""
+    day, time_of_day = clock.split(" ")
+    year, month, date = day.split("-")
+    return ["date %s/%s/%s" % (month, date, year), "time %s" % time_of_day]
+
+
+def program_line(session):
+    """The program's command line; on a disk image, run there as A:."""
+    stdin = "" if session.typed is not None else " < C:\\KEYS.TXT"
+    line = "C:\\ZORVAPP%s > C:\\OUT.TXT" % stdin
+    return ["A:", line, "C:"] if session.disk_image is not None else [line]
+
+
+def batch_file(session):
     lines = ["@echo off"]
-    if mode is not None:
-        lines.append("SCRDUMP %d" % mode)
+    if session.emulator == DOSBOX_X:
+        lines += clock_lines(session.clock)
+    # Both emulators' sessions start on a clear screen, cursor at the top.
+    lines.append("cls")
+    lines += ["SCRDUMP %s" % option for option in session.setup]
     lines.append("SCRDUMP BEFORE.BIN")
-    if typed is not None:
+    if session.typed is not None:
         lines.append("SCRDUMP /K")
-    if break_ticks is not None:
-        lines.append("SCRDUMP /B%d" % break_ticks)
-    lines.append("ZORVAPP > OUT.TXT" if typed is not None else "ZORVAPP < KEYS.TXT > OUT.TXT")
+    if session.break_ticks is not None:
+        lines.append("SCRDUMP /B%d" % session.break_ticks)
+    lines += ["SCRDUMP %s" % option for option in session.resident]
+    lines += program_line(session)
     lines += errorlevel_lines()
     lines.append("SCRDUMP AFTER.BIN")
+    if session.emulator == DOSBOX_X:
+        lines.append("echo done> DONE.TXT")
     return "\r\n".join(lines) + "\r\n"
 
 
-def configuration(directory):
+def configuration(session, directory):
+    """DOSBox's configuration; DOSBox-X reads the same sections and the
+    processor type. The drive is the scratch directory for DOSBox, the
+    emulator's own working directory for DOSBox-X."""
+    mount = "." if session.emulator == DOSBOX_X else '"%s"' % directory
+    autoexec = ["mount c %s" % mount, "c:"]
+    if session.disk_image is not None:
+        autoexec.append("imgmount a DISK.IMG -t floppy")
+    autoexec += ["call RUN.BAT"] + (["exit"] if session.emulator == DOSBOX else [])
     return "\n".join([
-        "[sdl]", "output=surface", "fullscreen=false",
-        "[dosbox]", "machine=svga_s3", "memsize=4",
-        "[cpu]", "core=auto", "cycles=max",
+        "[sdl]", "output=surface", "fullscreen=false", "autolock=false",
+        "[dosbox]", "machine=%s" % session.machine, "memsize=4",
+        "[cpu]", "core=%s" % ("normal" if session.cputype else "auto"), "cycles=max",
+    ] + (["cputype=%s" % session.cputype] if session.cputype else []) + [
         "[mixer]", "nosound=true",
         "[speaker]", "pcspeaker=false", "tandy=off", "disney=false",
         "[sblaster]", "sbtype=none",
         "[gus]", "gus=false",
         "[midi]", "mpu401=none",
-        "[autoexec]", "mount c \"%s\"" % directory, "c:", "call RUN.BAT", "exit", "",
-    ])
+        "[autoexec]"] + autoexec + [""])
 
 
 class Dump:
     """What SCRDUMP.COM wrote: mode, cursor (1-based here), Cursor Start,
-    cells, DAC, BIOS ticks since midnight, the int 1Bh vector."""
+    cells, DAC, BIOS ticks since midnight, the int 1Bh vector, the display
+    page and the rows on the screen."""
 
     def __init__(self, data):
         self.mode = data[0]
@@ -79,6 +138,8 @@ class Dump:
         self.dac = data[4 + SCREEN_BYTES:4 + SCREEN_BYTES + 768]
         self.ticks = int.from_bytes(data[4 + SCREEN_BYTES + 768:4 + SCREEN_BYTES + 772], "little")
         self.break_vector = data[4 + SCREEN_BYTES + 772:4 + SCREEN_BYTES + 776]
+        self.page = data[4 + SCREEN_BYTES + 776]
+        self.rows = data[4 + SCREEN_BYTES + 777]
 
     def cell(self, column, row):
         offset = ((row - 1) * 80 + column - 1) * 2
@@ -89,7 +150,7 @@ class Dump:
 
 
 class Session:
-    """One DOSBox run of ZORVAPP.COM. After run(): code (None when there is
+    """One emulator run of ZORVAPP.COM. After run(): code (None when there is
     none), output, files it left (name to bytes, None for a directory),
     before and after (Dump or None), wall_seconds, log.
 
@@ -97,17 +158,32 @@ class Session:
     code) pairs put in the keyboard buffer instead (at most 15), with the
     program reading the console. break_ticks, when given, raises int 1Bh as
     a Ctrl-Break key would, that many timer ticks (55 ms) after the program
-    starts."""
+    starts. setup are SCRDUMP's options run before the display is first
+    read ("7", "/L", "/P1"), resident those run just before the program
+    ("/W", "/M30"). disk_image, bytes of a floppy image, is mounted as A:
+    and the program runs there. machine and cputype are the emulator's."""
 
-    def __init__(self, build, key_bytes=b"", clock="1996-03-07 09:05:00", mode=None,
-                 prepare=None, typed=None, break_ticks=None):
+    def __init__(self, build, key_bytes=b"", clock="1996-03-07 09:05:00", setup=(),
+                 prepare=None, typed=None, break_ticks=None, resident=(), disk_image=None,
+                 machine="svga_s3", cputype=None, emulator=DOSBOX):
         self.build = build
         self.key_bytes = key_bytes
         self.clock = clock
-        self.mode = mode
+        self.setup = list(setup)
         self.prepare = prepare
         self.typed = typed
         self.break_ticks = break_ticks
+        self.resident = list(resident)
+        self.disk_image = disk_image
+        self.machine = machine
+        self.cputype = cputype
+        self.emulator = emulator
+
+    def on(self, emulator):
+        """The same case on another emulator."""
+        twin = copy.copy(self)
+        twin.emulator = emulator
+        return twin
 
     def run(self):
         scratch = tempfile.mkdtemp(prefix="zorvapp-dos-")
@@ -130,7 +206,10 @@ class Session:
             with open(os.path.join(drive, "TYPED.BIN"), "wb") as f:
                 f.write(bytes(b for pair in self.typed for b in pair))
         with open(os.path.join(drive, "RUN.BAT"), "w", newline="") as f:
-            f.write(batch_file(self.mode, self.typed, self.break_ticks))
+            f.write(batch_file(self))
+        if self.disk_image is not None:
+            with open(os.path.join(drive, "DISK.IMG"), "wb") as f:
+                f.write(self.disk_image)
         if self.prepare is not None:
             self.prepare(drive)
 
@@ -140,14 +219,19 @@ class Session:
         self._write_drive(drive)
         conf = os.path.join(scratch, "dosbox.conf")
         with open(conf, "w") as f:
-            f.write(configuration(drive))
+            f.write(configuration(self, drive))
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", TZ="UTC",
                    HOME=scratch)
-        command = ["faketime", self.clock, "dosbox", "-noconsole", "-conf", conf, "-exit"]
+        if self.emulator == DOSBOX:
+            command = ["faketime", self.clock, "dosbox", "-noconsole", "-conf", conf, "-exit"]
+        else:
+            env["NODE_PATH"] = node_path()
+            command = ["node", os.path.join(HERE, "dosbox_x.js"), drive, conf, str(SESSION_TIMEOUT)]
         started = time.monotonic()
         try:
-            done = subprocess.run(command, cwd=scratch, env=env, stdout=subprocess.PIPE,
-                                  stderr=subprocess.STDOUT, timeout=SESSION_TIMEOUT)
+            done = subprocess.run(command, cwd=scratch, env=env, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                  timeout=SESSION_TIMEOUT)
             self.log = done.stdout.decode("latin-1")
         except subprocess.TimeoutExpired:
             self.log = "DOSBox did not end within %d s" % SESSION_TIMEOUT

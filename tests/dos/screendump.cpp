@@ -1,48 +1,44 @@
-// SCRDUMP.COM, the DOS tests' own reader of the display, run before and
-// after the program in the same DOSBox session. "SCRDUMP NAME" writes the
-// file NAME with the video mode, the BIOS cursor's column and row (0-based), the CRT controller's
-// Cursor Start register, the 4000 bytes of text screen memory and the 768
-// bytes of the DAC, the BIOS tick count and the Ctrl-Break vector (int 1Bh,
-// offset and segment), 4 bytes each. "SCRDUMP 7" (a
-// number of one digit) sets that video mode instead, for runs that start in
-// another mode; "SCRDUMP /K" puts the keys of TYPED.BIN (character and scan
-// code, two bytes a key, at most 15 keys) in the keyboard buffer, for runs
-// that read the console; "SCRDUMP /B20" stays resident and, 20 timer ticks
-// (55 ms each) later, raises int 1Bh as the keyboard's Ctrl-Break does.
-// Calls the machine through platform/dos/machine.h only.
+// SCRDUMP.COM, the DOS tests' own reader and setter of the machine, run
+// before and after the program in the same emulator session.
+//   SCRDUMP NAME  writes the file NAME with the video mode, the BIOS cursor's
+//                 column and row (0-based), the CRT controller's Cursor Start
+//                 register, the 4000 bytes of text screen memory, the 768
+//                 bytes of the DAC, the BIOS tick count and the Ctrl-Break
+//                 vector (int 1Bh, offset and segment), 4 bytes each, the
+//                 display page and the rows on the screen
+//   SCRDUMP 7     sets that video mode (one digit), for runs that start in
+//                 another mode
+//   SCRDUMP /L    loads the 8 x 8 font: 50 rows in mode 3, as MODE CON
+//                 LINES=50 leaves the screen
+//   SCRDUMP /P1   shows display page 1 (one digit)
+//   SCRDUMP /K    puts the keys of TYPED.BIN (character and scan code, two
+//                 bytes a key, at most 15 keys) in the keyboard buffer
+//   SCRDUMP /B20  stays resident and, 20 timer ticks (55 ms each) later,
+//                 raises int 1Bh as the keyboard's Ctrl-Break does
+//   SCRDUMP /W    stays resident and fails every BIOS wait (int 15h AH=86h)
+//   SCRDUMP /M30  stays resident, holding all memory but about 30 KB
+// Calls the machine through platform/dos/machine.h and its own resident
+// hooks (resident_hooks.S).
 #include "platform/dos/machine.h"
 
-// The resident timer hook (int 1Ch): counts the ticks down and at zero
-// raises int 1Bh, then goes on to the timer's old handler.
-asm(R"(
-        .text
-        .globl  BreakTimerHook
-BreakTimerHook:
-        decw    %cs:BreakCountdown
-        jnz     1f
-        int     $0x1B
-1:      ljmpw   *%cs:OldTimerHook
-        .data
-        .globl  BreakCountdown, OldTimerHook
-BreakCountdown: .word 0
-OldTimerHook:   .word 0, 0
-        .text
-)");
-
+// In resident_hooks.S.
 extern "C" {
 void BreakTimerHook();
+void FailingWaitHook();
 extern uint16_t BreakCountdown;
 extern uint16_t OldTimerHook[2];
+extern uint16_t OldSystemHook[2];
 extern char __bss_end[];
 }
 
 namespace {
 
 const uint16_t ScreenBytes = 4000;
-uint8_t Dump[4 + ScreenBytes + 768 + 4 + 4];
+const uint16_t DumpBytes = 4 + ScreenBytes + 768 + 4 + 4 + 2;
+uint8_t Dump[DumpBytes];
 
 uint8_t VideoMode() {
-  Registers r = {0x0F00, 0, 0, 0};
+  Registers r = {Function(VideoGetMode), 0, 0, 0};
   CallVideoBios(r);
   return static_cast<uint8_t>(r.Ax & 0x7F);
 }
@@ -72,17 +68,17 @@ void ReadArgument() {
 }
 
 void WriteDumpFile(const char* name) {
-  Registers create = {0x3C00, 0, 0, Low16(name)};
+  Registers create = {Function(DosCreateFile), 0, 0, Low16(name)};
   if (CallDos(create)) return;
-  Registers write = {0x4000, create.Ax, sizeof Dump, Low16(Dump)};
+  Registers write = {Function(DosWriteFile), create.Ax, sizeof Dump, Low16(Dump)};
   CallDos(write);
-  Registers close = {0x3E00, create.Ax, 0, 0};
+  Registers close = {Function(DosCloseFile), create.Ax, 0, 0};
   CallDos(close);
 }
 
 void TakeDump() {
   Dump[0] = VideoMode();
-  Registers cursor = {0x0300, 0, 0, 0};
+  Registers cursor = {Function(VideoGetCursor), 0, 0, 0};
   CallVideoBios(cursor);
   Dump[1] = static_cast<uint8_t>(cursor.Dx);
   Dump[2] = static_cast<uint8_t>(cursor.Dx >> 8);
@@ -92,9 +88,11 @@ void TakeDump() {
   OutByte(0x3C7, 0);
   for (uint16_t i = 0; i < 768; ++i) Dump[4 + ScreenBytes + i] = InByte(0x3C9);
   for (uint16_t i = 0; i < 4; ++i) {
-    Dump[4 + ScreenBytes + 768 + i] = FarReadByte(0x40, static_cast<uint16_t>(0x6C + i));
+    Dump[4 + ScreenBytes + 768 + i] = FarReadByte(BiosDataSegment, static_cast<uint16_t>(BiosTickCount + i));
     Dump[4 + ScreenBytes + 772 + i] = FarReadByte(0, static_cast<uint16_t>(0x1B * 4 + i));
   }
+  Dump[DumpBytes - 2] = FarReadByte(BiosDataSegment, BiosDisplayPage);
+  Dump[DumpBytes - 1] = static_cast<uint8_t>(FarReadByte(BiosDataSegment, BiosLastRow) + 1);
   WriteDumpFile(Argument);
 }
 
@@ -102,45 +100,80 @@ void TakeDump() {
 void TypeKeys() {
   static const char name[] = "TYPED.BIN";
   static uint8_t typed[30];
-  Registers open = {0x3D00, 0, 0, Low16(name)};
+  Registers open = {Function(DosOpenFile), 0, 0, Low16(name)};
   if (CallDos(open)) return;
-  Registers read = {0x3F00, open.Ax, sizeof typed, Low16(typed)};
+  Registers read = {Function(DosReadFile), open.Ax, sizeof typed, Low16(typed)};
   CallDos(read);
   for (uint16_t i = 0; i + 1 < read.Ax; i += 2) {
-    Registers store = {0x0500, 0, static_cast<uint16_t>(typed[i + 1] << 8 | typed[i]), 0};
-    asm volatile("int $0x16" : "+a"(store.Ax), "+c"(store.Cx) : : "memory");
+    Registers store = {Function(KeyboardStoreKey), 0, static_cast<uint16_t>(typed[i + 1] << 8 | typed[i]), 0};
+    CallKeyboardBios(store);
   }
-  Registers close = {0x3E00, open.Ax, 0, 0};
+  Registers close = {Function(DosCloseFile), open.Ax, 0, 0};
   CallDos(close);
 }
 
-void StayWithBreakTimer(const char* digits) {
-  uint16_t ticks = 0;
-  for (; *digits >= '0' && *digits <= '9'; ++digits) ticks = static_cast<uint16_t>(ticks * 10 + (*digits - '0'));
-  BreakCountdown = ticks;
-  const Vector old = GetVector(0x1C);
-  OldTimerHook[0] = old.Offset;
-  OldTimerHook[1] = old.Segment;
-  SetVector(0x1C, {OwnSegment(), Low16(reinterpret_cast<const void*>(&BreakTimerHook))});
-  Registers stay = {0x3100, 0, 0, static_cast<uint16_t>((Low16(__bss_end) + 15) / 16)};
+uint16_t Number(const char* digits) {
+  uint16_t value = 0;
+  for (; *digits >= '0' && *digits <= '9'; ++digits) value = static_cast<uint16_t>(value * 10 + (*digits - '0'));
+  return value;
+}
+
+[[noreturn]] void StayResident(uint16_t paragraphs) {
+  Registers stay = {Function(DosKeepResident), 0, 0, paragraphs};
   CallDos(stay);
+  __builtin_unreachable();
+}
+
+uint16_t OwnParagraphs() { return static_cast<uint16_t>((Low16(__bss_end) + 15) / 16); }
+
+// The hook replaces the vector; the old one is kept where the hook jumps on.
+void Hook(uint8_t number, void (*hook)(), uint16_t* old) {
+  const Vector vector = GetVector(number);
+  old[0] = vector.Offset;
+  old[1] = vector.Segment;
+  SetVector(number, {OwnSegment(), Low16(reinterpret_cast<const void*>(hook))});
+}
+
+// The largest free block is the one DOS gave this program: keep all of it
+// but the kilobytes asked for, which the next program then gets.
+[[noreturn]] void HoldMemory(uint16_t kilobytes) {
+  const uint16_t available = static_cast<uint16_t>(FarReadByte(OwnSegment(), 2) | FarReadByte(OwnSegment(), 3) << 8) -
+                             OwnSegment();
+  StayResident(static_cast<uint16_t>(available - kilobytes * 64));
+}
+
+void Video(uint16_t ax, uint16_t bx) {
+  Registers r = {ax, bx, 0, 0};
+  CallVideoBios(r);
 }
 
 }  // namespace
 
 extern "C" [[noreturn]] void DosStart() {
   ReadArgument();
-  if (Argument[0] == '/' && (Argument[1] == 'K' || Argument[1] == 'k')) {
+  const char option = Argument[0] == '/' ? static_cast<char>(Argument[1] & ~0x20) : 0;
+  const uint16_t number = Number(Argument + 2);
+  if (option == 'K') {
     TypeKeys();
-  } else if (Argument[0] == '/' && (Argument[1] == 'B' || Argument[1] == 'b')) {
-    StayWithBreakTimer(Argument + 2);
+  } else if (option == 'B') {
+    BreakCountdown = number;
+    Hook(0x1C, BreakTimerHook, OldTimerHook);
+    StayResident(OwnParagraphs());
+  } else if (option == 'W') {
+    Hook(0x15, FailingWaitHook, OldSystemHook);
+    StayResident(OwnParagraphs());
+  } else if (option == 'M') {
+    HoldMemory(number);
+  } else if (option == 'L') {
+    Video(Function(VideoCharacterGenerator, 0x12), 0);
+  } else if (option == 'P') {
+    Video(Function(VideoSelectPage, static_cast<uint8_t>(number)), 0);
   } else if (Argument[0] >= '0' && Argument[0] <= '9' && Argument[1] == 0) {
-    Registers mode = {static_cast<uint16_t>(Argument[0] - '0'), 0, 0, 0};
-    CallVideoBios(mode);
+    Video(Function(VideoSetMode, static_cast<uint8_t>(Argument[0] - '0')), 0);
   } else {
     TakeDump();
   }
-  Registers exit = {0x4C00, 0, 0, 0};
+  Registers exit = {Function(DosExit), 0, 0, 0};
   CallDos(exit);
   __builtin_unreachable();
 }

@@ -1,9 +1,13 @@
-"""ZORVAPP.COM on DOS, in DOSBox: one headless DOSBox session per case
-(dosbox.py), the program fed a key file on standard input or, for the
-console, keys put in the keyboard buffer; what it leaves checked against the
-golden texts and the host program's files, and the display read back cell
-by cell. The sessions of all cases run at the start, a few at a time; each
-test then checks what its own session left.
+"""ZORVAPP.COM on DOS, in DOSBox 0.74 and in DOSBox-X: one headless session
+per case and emulator (dosbox.py), from one table of cases, the program
+fed a key file on standard input or, for the console, keys put in the
+keyboard buffer; what it leaves checked against the golden texts and the
+host program's files, and the display read back cell by cell. The
+machines people have are set up by SCRDUMP or the emulator: 50 lines,
+page 1, a failing BIOS wait, a short memory block, EGA and Hercules cards,
+a 286 (DOSBox-X only: DOSBox 0.74 has no 286), a full floppy. The sessions
+of all cases run at the start, side by side; each test then checks what
+its own sessions left. An emulator that is not installed skips its cases.
 """
 import concurrent.futures
 import os
@@ -14,13 +18,15 @@ from applicants import NOT_SYSOP, SYSOP
 from application_files import scrambled
 from build_tree import build_path
 from closing_notice import notice_cells
-from dosbox import Session, host_run, keys
+from dosbox import DOSBOX, DOSBOX_X, Session, host_run, keys, missing_tools
+from fat_image import full_floppy
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
 ART = os.path.join(SOURCE, "images", "art")
 BUILD = build_path()
-PARALLEL_SESSIONS = 3
+PARALLEL_SESSIONS = 6
+EMULATORS = (DOSBOX, DOSBOX_X)
 
 NOT_SYSOP_KEYS = NOT_SYSOP.typed()
 SYSOP_KEYS = SYSOP.typed()
@@ -36,6 +42,12 @@ def refused_by_directory(drive):
 TYPED_THEN_CONTROL_C = [(ord("Z"), 0x2C), (ord("o"), 0x18), (0, 0x4B), (0, 0x03), (ord("r"), 0x13),
                         (3, 0x2E)]
 TYPED_ZO = TYPED_THEN_CONTROL_C[:2]
+# The age field takes two digits: ten more beep, 200 ms each.
+BEEPS = 10
+BEEPING_KEYS = NOT_SYSOP_KEYS[:3] + [NOT_SYSOP_KEYS[3] + "9" * BEEPS] + NOT_SYSOP_KEYS[4:]
+FULL_RUN_SECONDS = 5.49
+
+VGA_REFUSAL = b"ZORVAPP needs a VGA display.\r\n"
 # The opening fades take 1.8 s: a Ctrl-Break after 10 ticks (0.55 s) comes
 # in the first fade-out, one after 120 ticks (6.6 s) in the handle field,
 # even on a host so busy that each fade step takes two frames.
@@ -52,9 +64,22 @@ CASES = {
     "directory_under_name": Session(BUILD, keys(NOT_SYSOP_KEYS), NOT_SYSOP.clock,
                                     prepare=refused_by_directory),
     "stem_nul": Session(BUILD, keys(NOT_SYSOP_KEYS[:-1] + ["NUL"]), NOT_SYSOP.clock),
-    "mode_7": Session(BUILD, keys(NOT_SYSOP_KEYS), NOT_SYSOP.clock, mode=7),
-    "mode_1": Session(BUILD, keys(NOT_SYSOP_KEYS), NOT_SYSOP.clock, mode=1),
+    "mode_7": Session(BUILD, keys(NOT_SYSOP_KEYS), NOT_SYSOP.clock, setup=["7"]),
+    "mode_1": Session(BUILD, keys(NOT_SYSOP_KEYS), NOT_SYSOP.clock, setup=["1"]),
+    "lines_50": Session(BUILD, keys(NOT_SYSOP_KEYS), NOT_SYSOP.clock, setup=["/L"]),
+    "page_1": Session(BUILD, keys(NOT_SYSOP_KEYS), NOT_SYSOP.clock, setup=["/P1"]),
+    "failing_bios_wait": Session(BUILD, keys(BEEPING_KEYS), NOT_SYSOP.clock, resident=["/W"]),
+    "small_memory": Session(BUILD, keys(NOT_SYSOP_KEYS), NOT_SYSOP.clock, resident=["/M30"]),
+    "ega": Session(BUILD, keys(NOT_SYSOP_KEYS), NOT_SYSOP.clock, machine="ega"),
+    "hercules": Session(BUILD, keys(NOT_SYSOP_KEYS), NOT_SYSOP.clock, machine="hercules"),
+    "cpu_286": Session(BUILD, keys(NOT_SYSOP_KEYS), NOT_SYSOP.clock, cputype="286"),
+    "full_floppy": Session(BUILD, keys(NOT_SYSOP_KEYS), NOT_SYSOP.clock, disk_image=full_floppy()),
 }
+# DOSBox 0.74 emulates no processor before the 386. On a full floppy image
+# it hands a new file cluster 0, writes it over the image's root directory
+# and reads it back whole: a loss that no check of the program can see, so
+# the case runs on DOSBox-X alone, which reports the short write.
+EMULATORS_OF = {"cpu_286": (DOSBOX_X,), "full_floppy": (DOSBOX_X,)}
 HOST_RUNS = {
     "not_sysop": (keys(NOT_SYSOP_KEYS), NOT_SYSOP.clock),
     "sysop": (keys(SYSOP_KEYS), SYSOP.clock),
@@ -62,17 +87,22 @@ HOST_RUNS = {
 # A key file with CR LF line ends, then LF alone, is the same interview.
 HOST_OF = {"line_ends_cr_lf_and_lf": "not_sysop"}
 RESULTS = {}
+# Emulator to the reason it cannot run here.
+MISSING = {}
 
 
 def setUpModule():
-    for tool in ("dosbox", "faketime"):
-        if shutil.which(tool) is None:
-            raise unittest.SkipTest("%s is not installed (tools/install-test-deps)" % tool)
+    for emulator in EMULATORS:
+        absent = missing_tools(emulator)
+        if absent:
+            MISSING[emulator] = "%s is not installed (tools/install-test-deps)" % ", ".join(absent)
+    runs = [(name, emulator) for name in CASES for emulator in EMULATORS_OF.get(name, EMULATORS)
+            if emulator not in MISSING]
     with concurrent.futures.ThreadPoolExecutor(PARALLEL_SESSIONS) as pool:
-        sessions = {name: pool.submit(session.run) for name, session in CASES.items()}
+        sessions = {run: pool.submit(CASES[run[0]].on(run[1]).run) for run in runs}
         hosts = {name: pool.submit(host_run, BUILD, *arguments) for name, arguments in HOST_RUNS.items()}
-        for name, future in sessions.items():
-            RESULTS[name] = future.result()
+        for run, future in sessions.items():
+            RESULTS[run] = future.result()
         for name, future in hosts.items():
             RESULTS["host_" + name] = future.result()[0]
 
@@ -97,10 +127,17 @@ def notice_bytes(stem):
             for place, (char, colour) in notice_cells((stem + ".app").upper()).items()}
 
 
+def runs(*names):
+    """(case, emulator) for each emulator that runs the case."""
+    return [(name, emulator) for name in names for emulator in EMULATORS_OF.get(name, EMULATORS)]
+
+
 class DosProgram(unittest.TestCase):
-    def session(self, name):
-        result = RESULTS[name]
-        self.assertIsNotNone(result.code, "no exit code; DOSBox said:\n" + result.log)
+    def session(self, name, emulator):
+        if emulator in MISSING:
+            self.skipTest(MISSING[emulator])
+        result = RESULTS[(name, emulator)]
+        self.assertIsNotNone(result.code, "no exit code; %s said, at the end:\n%s" % (emulator, result.log[-2000:]))
         return result
 
     # And the Ctrl-Break vector, which DOS does not put back itself.
@@ -126,12 +163,13 @@ class DosProgram(unittest.TestCase):
         self.assert_machine_given_back(result)
 
     def test_interviews_leave_the_golden_text_scrambled(self):
-        for name, applicant in (("not_sysop", NOT_SYSOP), ("line_ends_cr_lf_and_lf", NOT_SYSOP),
-                                ("sysop", SYSOP)):
-            with self.subTest(name):
+        applicants = {"not_sysop": NOT_SYSOP, "line_ends_cr_lf_and_lf": NOT_SYSOP, "sysop": SYSOP}
+        for name, emulator in runs(*applicants):
+            with self.subTest(name, emulator=emulator):
+                applicant = applicants[name]
                 # DOS keeps file names in upper case.
                 file_name = (applicant.stem + ".app").upper()
-                result = self.session(name)
+                result = self.session(name, emulator)
                 self.assertEqual(result.code, 0)
                 self.assertEqual(result.output, b"")
                 self.assertEqual(result.files, {file_name: scrambled(applicant.text)})
@@ -142,37 +180,55 @@ class DosProgram(unittest.TestCase):
 
     # Ctrl-C as a byte of the key file and as a key with the program reading
     # the keyboard (the arrow before it dropped whole), and Ctrl-Break (int
-    # 1Bh) in a field and during a fade, where it waits for the first key
-    # read, so that no key typed before it is taken.
+    # 1Bh) in a field.
     def test_break_stops_with_255_and_leaves_no_file(self):
-        for name, column, shown in (("break_in_field", 57, b"Cou^C"),
-                                    ("break_at_keyboard", 13, b"Zor^C\xf9"),
-                                    ("ctrl_break_in_field", 13, b"Zo^C\xf9"),
-                                    ("ctrl_break_in_fade", 13, b"^C\xf9")):
-            with self.subTest(name):
-                result = self.session(name)
+        shown = {"break_in_field": (57, b"Cou^C"), "break_at_keyboard": (13, b"Zor^C\xf9"),
+                 "ctrl_break_in_field": (13, b"Zo^C\xf9")}
+        for name, emulator in runs(*shown):
+            with self.subTest(name, emulator=emulator):
+                column, text = shown[name]
+                result = self.session(name, emulator)
                 self.assertEqual(result.code, 255)
                 self.assertEqual(result.files, {})
-                self.assertEqual(result.after.text(5, column, column + len(shown) - 1), shown)
+                self.assertEqual(result.after.text(5, column, column + len(text) - 1), text)
                 self.assertEqual((result.after.column, result.after.row), (1, 6))
                 self.assert_machine_given_back(result)
 
+    # A Ctrl-Break in the first fade-out stops the run at the next fade
+    # step: "^C" where the cursor stood at start, on the screen as found,
+    # within a tick or two of the break (10 ticks after the start), not a
+    # whole fade later. The keys typed before it stay untaken.
+    def test_ctrl_break_in_a_fade_stops_at_once(self):
+        for name, emulator in runs("ctrl_break_in_fade"):
+            with self.subTest(name, emulator=emulator):
+                result = self.session(name, emulator)
+                before = result.before
+                self.assertEqual(result.code, 255)
+                self.assertEqual(result.files, {})
+                self.assertEqual(result.after.text(before.row, before.column, before.column + 1), b"^C")
+                self.assertEqual((result.after.column, result.after.row), (1, before.row + 1))
+                self.assertLessEqual(result.after.ticks - before.ticks, 13)
+                self.assert_machine_given_back(result)
+
     def test_keys_that_end_early_end_the_run_as_a_hang_up(self):
-        result = self.session("keys_end_early")
-        self.assertEqual(result.code, 129)
-        self.assertEqual(result.files, {})
-        self.assertEqual(result.output, b"")
-        self.assertEqual(result.after.text(6, 76, 77), b"1\xf9")
-        self.assert_machine_given_back(result)
+        for name, emulator in runs("keys_end_early"):
+            with self.subTest(name, emulator=emulator):
+                result = self.session(name, emulator)
+                self.assertEqual(result.code, 129)
+                self.assertEqual(result.files, {})
+                self.assertEqual(result.output, b"")
+                self.assertEqual(result.after.text(6, 76, 77), b"1\xf9")
+                self.assert_machine_given_back(result)
 
     # The code is DOS's own: DOSBox gives 2 for a directory under the name
     # (MS-DOS gives 5); a device name is refused by the program itself, as
     # access denied.
     def test_refused_creates_report_dos_code_and_keep_the_work_file(self):
-        for name, code, left in (("directory_under_name", 2, {"ZORRO.APP": None}),
-                                 ("stem_nul", 5, {})):
-            with self.subTest(name):
-                result = self.session(name)
+        refusals = {"directory_under_name": (2, {"ZORRO.APP": None}), "stem_nul": (5, {})}
+        for name, emulator in runs(*refusals):
+            with self.subTest(name, emulator=emulator):
+                code, left = refusals[name]
+                result = self.session(name, emulator)
                 self.assertEqual(result.code, code)
                 self.assertEqual(result.output, b"Runtime error %03d at 0002:0030.\r\n" % code)
                 expected = dict(left)
@@ -180,15 +236,58 @@ class DosProgram(unittest.TestCase):
                 self.assertEqual(result.files, expected)
                 self.assert_machine_given_back(result)
 
-    def test_runs_started_in_modes_7_and_1_complete_in_80_columns(self):
-        for name, found, kept in (("mode_7", 7, 7), ("mode_1", 1, 3)):
-            with self.subTest(name):
-                result = self.session(name)
-                self.assertEqual(result.before.mode, found)
+    # A mode 3 screen of 50 lines is set to 25 again, and page 1 gives way
+    # to page 0, where the program draws.
+    def test_runs_started_on_other_screens_complete_on_80_by_25_page_0(self):
+        screens = {"mode_7": ((7, 25, 0), 7), "mode_1": ((1, 25, 0), 3), "lines_50": ((3, 50, 0), 3),
+                   "page_1": ((3, 25, 1), 3)}
+        for name, emulator in runs(*screens):
+            with self.subTest(name, emulator=emulator):
+                found, kept = screens[name]
+                result = self.session(name, emulator)
+                self.assertEqual((result.before.mode, result.before.rows, result.before.page), found)
                 self.assertEqual(result.code, 0)
-                self.assertEqual(result.after.mode, kept)
+                self.assertEqual((result.after.mode, result.after.rows, result.after.page), (kept, 25, 0))
                 self.assertEqual(result.files, {"ZORRO.APP": scrambled(NOT_SYSOP.text)})
                 self.assert_closing_screen(result, "Zorro")
+
+    # With the BIOS wait failing, the pauses are timed on the timer: the ten
+    # beeps still take their 2 s, and the fades their 0.9 s each.
+    def test_a_failing_bios_wait_still_times_beeps_and_fades(self):
+        for name, emulator in runs("failing_bios_wait"):
+            with self.subTest(name, emulator=emulator):
+                result = self.session(name, emulator)
+                self.assertEqual(result.code, 0)
+                self.assertEqual(result.files, {"ZORRO.APP": scrambled(NOT_SYSOP.text)})
+                self.assertGreaterEqual(result.program_seconds(), FULL_RUN_SECONDS + BEEPS * 0.2 - 0.2)
+                self.assert_closing_screen(result, "Zorro")
+
+    # Machines the program cannot run on: it says why on standard output and
+    # ends with its own code before it has changed the screen.
+    def test_machines_it_cannot_run_on_are_refused_with_a_message(self):
+        refusals = {"ega": (131, VGA_REFUSAL), "hercules": (131, VGA_REFUSAL),
+                    "small_memory": (132, b"ZORVAPP needs more free memory.\r\n"),
+                    "cpu_286": (130, b"ZORVAPP needs a 386 or later processor.\r\n")}
+        for name, emulator in runs(*refusals):
+            with self.subTest(name, emulator=emulator):
+                code, message = refusals[name]
+                result = self.session(name, emulator)
+                self.assertEqual(result.code, code)
+                self.assertEqual(result.output, message)
+                self.assertEqual(result.files, {})
+                if result.before is not None:  # SCRDUMP.COM needs a 386 too
+                    self.assertEqual(result.after.screen, result.before.screen)
+                    self.assertEqual(result.after.mode, result.before.mode)
+
+    # A full disk stops the run with 101 at the first buffer written out:
+    # the first 128 bytes of the text, within its first rule.
+    def test_a_full_disk_stops_with_101(self):
+        for name, emulator in runs("full_floppy"):
+            with self.subTest(name, emulator=emulator):
+                result = self.session(name, emulator)
+                self.assertEqual(result.code, 101)
+                self.assertEqual(result.output, b"Runtime error 101 at 0001:0040.\r\n")
+                self.assertEqual(result.files, {})
 
 
 if __name__ == "__main__":

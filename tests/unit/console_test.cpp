@@ -41,6 +41,40 @@ TEST(Console, StartKeepsTheEightyColumnTextModesOnly) {
   }
 }
 
+// MODE CON LINES=50 keeps mode 3 with 50 rows, and a 132-column mode may
+// call itself 3: the mode is set again, which gives its 80 x 25 screen. A
+// mode already 80 x 25 is not set again, so the screen stays as found.
+TEST(Console, StartSetsTheModeAgainWhenTheScreenIsNotEightyByTwentyFive) {
+  struct {
+    uint8_t Mode, Columns, Rows;
+    bool SetAgain;
+  } cases[] = {{3, 80, 50, true}, {3, 80, 43, true}, {3, 132, 25, true}, {7, 80, 50, true},
+               {2, 80, 28, true}, {3, 80, 25, false}, {7, 80, 25, false}};
+  for (const auto& c : cases) {
+    ResetMachine();
+    PcSetVideoMode(c.Mode);
+    PcScreenColumns = c.Columns;
+    PcScreenRows = c.Rows;
+    SetCell(1, 1, 'x', 0x1E);
+    StartConsole();
+    EXPECT_EQ(PcVideoMode, c.Mode) << int(c.Columns) << "x" << int(c.Rows);
+    EXPECT_EQ(PcScreenRows, 25);
+    EXPECT_EQ(PcScreenColumns, 80);
+    EXPECT_EQ(ScreenChar(1, 1), c.SetAgain ? ' ' : 'x') << int(c.Columns) << "x" << int(c.Rows);
+  }
+}
+
+// The program draws on page 0, so page 0 is the one shown.
+TEST(Console, StartShowsDisplayPageZero) {
+  for (uint8_t page : {0, 1, 7}) {
+    ResetMachine();
+    PcDisplayPage = page;
+    StartConsole();
+    EXPECT_EQ(PcDisplayPage, 0) << "page " << int(page);
+    EXPECT_EQ(PcVideoMode, 3);
+  }
+}
+
 TEST(Console, SetForegroundReplacesOnlyTheForeground) {
   ResetMachine();
   SetCell(1, 1, ' ', 0x1C);

@@ -197,6 +197,27 @@ TEST_F(Palette, StuckRetraceBitSlowsAWaitToTwoFramesAndCannotHangAFade) {
   EXPECT_LE(Machine.NowMicroseconds, 1000u + 28576 + 64 * (5000 + 28576));
 }
 
+// The bound holds at two frames however the timer's channel 0 is set up:
+// mode 2 counts one a clock instead of two, and a TSR's faster timer wraps
+// many times in one wait.
+TEST_F(Palette, StuckRetraceBitBoundIsTwoFramesUnderAnyTimerSetUp) {
+  struct {
+    uint8_t Mode;
+    uint16_t Reload;
+  } cases[] = {{3, 0}, {2, 0}, {3, 16384}, {2, 16384}, {3, 1193}, {2, 1193}, {3, 100}, {2, 65535}};
+  for (const auto& c : cases) {
+    ResetMachine();
+    PcTimerMode = c.Mode;
+    PcTimerReload = c.Reload;
+    PcRetraceBitStuck = true;
+    Machine.NowMicroseconds = 12345;
+    WaitVerticalRetrace();
+    const uint64_t waited = Machine.NowMicroseconds - 12345;
+    EXPECT_GE(waited, 28571u) << "mode " << int(c.Mode) << " reload " << c.Reload;
+    EXPECT_LE(waited, 28571u + 600) << "mode " << int(c.Mode) << " reload " << c.Reload;
+  }
+}
+
 TEST_F(Palette, EntriesAreWrittenWithTheirIndexEachTime) {
   WritePaletteEntry(17, 1, 2, 3);
   WritePaletteEntry(18, 4, 5, 6);

@@ -213,6 +213,27 @@ TEST_F(Pc, TimerCountFallsByTwoAClockAndWraps) {
   for (const Case& c : cases) EXPECT_EQ(PcTimerCount(c.Microseconds), c.Count) << c.Microseconds;
 }
 
+// Other set-ups a TSR may leave: mode 3 with a smaller reload falls by two
+// from it (made even) twice a period; mode 2 falls by one from the reload
+// to 1.
+TEST_F(Pc, TimerCountFollowsItsModeAndReload) {
+  struct Case {
+    uint8_t Mode;
+    uint16_t Reload;
+    uint64_t Microseconds;
+    uint16_t Count;
+  };
+  // 1000 us are 1193 clocks; 1 us is 1 clock.
+  const Case cases[] = {{3, 1000, 0, 1000}, {3, 1000, 1, 998},  {3, 1001, 0, 1000}, {3, 1000, 1000, 1000 - 386},
+                        {2, 0, 0, 0},       {2, 0, 1, 0xFFFF}, {2, 0, 1000, 0x10000 - 1193},
+                        {2, 1000, 1, 999}, {2, 1000, 1000, 1000 - 193}};
+  for (const Case& c : cases) {
+    PcTimerMode = c.Mode;
+    PcTimerReload = c.Reload;
+    EXPECT_EQ(PcTimerCount(c.Microseconds), c.Count) << int(c.Mode) << " " << c.Reload << " " << c.Microseconds;
+  }
+}
+
 // Port 40h gives the latched count low byte first; a latch in the same
 // microsecond as the one before waits a microsecond.
 TEST_F(Pc, TimerIsLatchedAndReadThroughItsPorts) {
