@@ -107,6 +107,25 @@ bool KeysBeforeTheSignal(WaitFor what) {
   return !Keys.empty();
 }
 
+// A stop at a wait, also in a fade or a pause: the screen whole in its own
+// colours, the cursor shown, then 'last' where the cursor stands, so that a
+// shell's prompt comes on the row below: "^C" and a line end for a break, a
+// line end alone for a signal or a hang-up.
+[[noreturn]] void StopAtWait(const char* last, uint8_t code) {
+  TerminalBeginLeaving();
+  PresenterPutBackPaletteAndCursor();
+  PresenterStop();
+  TerminalWrite(last);
+  PlatformExit(code);
+}
+
+// A break before the stem is in stops the run at once. After the stem the
+// file phase completes first, and the core stops at the notice's first
+// write.
+[[noreturn]] void StopOnBreakAtWait() { StopAtWait("^C\r\n", 255); }
+
+[[noreturn]] void StopOnHangUp() { StopAtWait("\r\n", HangUpExitCode); }
+
 // The signals that end the run end it here, at a wait. True when a signal
 // has come since the last call. After a stop from outside the terminal is
 // raw again; the presenter draws the whole screen anew for it.
@@ -114,22 +133,10 @@ bool ActOnSignals(WaitFor what) {
   bool woken = ClearSignalWake();
   if (TakeContinueSignal()) TerminalResume();
   if (EndingSignal() != 0 && StopsActedOn() && !KeysBeforeTheSignal(what)) {
-    PlatformExit(static_cast<uint8_t>(128 + EndingSignal()));
+    StopAtWait("\r\n", static_cast<uint8_t>(128 + EndingSignal()));
   }
   if (InterruptSignalled()) BreakTyped = true;
   return woken;
-}
-
-// A break before the stem is in stops the run at once, also in a fade or a
-// pause: the screen whole in its own colours, the cursor shown, then "^C"
-// and a line end where the cursor stands. After the stem the file phase
-// completes first, and the core stops at the notice's first write.
-[[noreturn]] void StopOnBreakAtWait() {
-  TerminalBeginLeaving();
-  PresenterPutBackPaletteAndCursor();
-  PresenterStop();
-  TerminalWrite("^C\r\n");
-  PlatformExit(255);
 }
 
 // Whether the wait is over. A key wait that no input can ever end ends the
@@ -138,10 +145,10 @@ bool WaitOver(WaitFor what, uint64_t deadline) {
   switch (what) {
     case WaitFor::Key:
       if (!Keys.empty() || BreakTyped) return true;
-      if (InputEnded) PlatformExit(HangUpExitCode);
+      if (InputEnded) StopOnHangUp();
       return false;
     case WaitFor::Deadline:
-      if (EndedWithNothingQueued && StopsActedOn()) PlatformExit(HangUpExitCode);
+      if (EndedWithNothingQueued && StopsActedOn()) StopOnHangUp();
       if (BreakTyped && !AnswersComplete) StopOnBreakAtWait();
       return PcNowMicroseconds() >= deadline;
     case WaitFor::Replies:
@@ -271,6 +278,7 @@ void PlatformReadTime(uint16_t* hour, uint16_t* minute) {
 // The run-time error report: after the screen as it stands, the bytes as
 // they are (they carry their own CR LF).
 void PlatformWriteStandardOutput(const char* bytes, uint16_t length) {
+  PresenterPutBackPaletteAndCursor();
   PresentAndDrain();
   PresenterYieldCursor();
   TerminalWrite(bytes, length);
@@ -279,6 +287,7 @@ void PlatformWriteStandardOutput(const char* bytes, uint16_t length) {
 
 void PlatformExit(uint8_t code) {
   TerminalBeginLeaving();
+  PresenterPutBackPaletteAndCursor();
   PresenterStop();
   TerminalDrain();
   LeaveTerminal();

@@ -56,9 +56,10 @@ const char* PresenterEmergencyRestore(size_t* length);
 // terminal's cursor where those bytes left it.
 void PresenterYieldCursor();
 
-// For a break in a fade: the emulated DAC's text colours back as they were
-// at settle and the emulated cursor shown, so the last frame shows the
-// screen whole.
+// For every way out: the emulated DAC's text colours back as they were at
+// settle and the emulated cursor shown, so that the last frame shows the
+// screen whole in its own colours, whatever fade it cut short. Nothing
+// before settle.
 void PresenterPutBackPaletteAndCursor();
 
 // Last frame, then the terminal's palette back exactly as found, colours

@@ -39,7 +39,7 @@ ShownCell WantedCell(int index, const CellColouring& colouring) {
   }
   if (IsBlank(code, colouring.Utf8)) {
     cell.Code = ' ';
-    cell.Foreground = AnyColour;
+    if (!colouring.ExactBlanks) cell.Foreground = AnyColour;
   }
   return cell;
 }

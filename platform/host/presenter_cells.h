@@ -60,6 +60,10 @@ struct CellColouring {
   bool Hidden;      // the screen is held back: every cell blank on black
   bool Utf8;        // glyphs in UTF-8, else the code page 437 byte itself
   bool BrightAsBold;  // colours 8-15 as SGR 1 with 30-37 (CTerm has no 90)
+  // The last frame in 24-bit colour: a blank's foreground is set too, so
+  // that no cell keeps one from a fade (Konsole draws the shell's cursor in
+  // it); with SGR indices every colour is the terminal's own again.
+  bool ExactBlanks;
 };
 
 // Every cell's colours forgotten, its glyph kept: the next frame redraws all.

@@ -112,8 +112,9 @@ void AppendFrame(PresenterBytes& out, const TerminalFacts& facts, bool resized) 
     whole = true;
   }
   bool darkened = PaletteAppendDarkening(out);
-  CellColouring colouring = {Palette.Means == MeansTrueColour, PaletteHidesScreen(), facts.Utf8,
-                             Replies.Cterm};
+  bool trueColour = Palette.Means == MeansTrueColour;
+  CellColouring colouring = {trueColour, PaletteHidesScreen(), facts.Utf8, Replies.Cterm,
+                             trueColour && State.Stopped};
   int runs = DrawCells(out, rows, colouring);
   bool brightened = PaletteAppendBrightening(out);
   PaletteAppendCheck(out, Replies);
@@ -171,8 +172,8 @@ const PresenterBytes& PresenterFrameBytes(const TerminalFacts& facts, bool resiz
 const PresenterBytes& PresenterStopBytes(const TerminalFacts& facts, bool resized) {
   PresenterBytesClear(Frame);
   if (State.Stopped) return Frame;
-  if (State.Settled) AppendFrame(Frame, facts, resized);
   State.Stopped = true;
+  if (State.Settled) AppendFrame(Frame, facts, resized);
   PaletteAppendRestore(Frame, Replies, false);
   PresenterAppend(Frame, "\x1b[0m");
   if (State.Settled && !TooSmall(facts) && !State.CursorYielded) {
@@ -194,6 +195,7 @@ const PresenterBytes& PresenterYieldBytes() {
 }
 
 void PresenterPutBackPaletteAndCursor() {
+  if (!State.Settled) return;
   PalettePutBackSettled();
   PcCrtcRegisters[PcCrtcCursorStart] &= static_cast<uint8_t>(~PcCursorDisableBit);
 }

@@ -26,9 +26,9 @@ PresenterMeans PresenterSettleMeans(const TerminalFacts& facts);
 // window changed size, so everything is drawn again.
 const PresenterBytes& PresenterFrameBytes(const TerminalFacts& facts, bool resized);
 
-// The last frame, then the terminal's palette back, attributes reset,
-// auto-wrap on and the cursor shown at the emulated cursor's place. Empty
-// once given.
+// The last frame (in 24-bit colour every blank's foreground set too), then the
+// terminal's palette back, attributes reset, auto-wrap on and the cursor
+// shown at the emulated cursor's place. Empty once given.
 const PresenterBytes& PresenterStopBytes(const TerminalFacts& facts, bool resized);
 
 // Bytes are about to go to the terminal past the presenter (the run-time

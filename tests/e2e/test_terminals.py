@@ -5,13 +5,18 @@ form fades in through many levels; where it cannot, it appears whole. No
 terminal's screen ever scrolls, and every way out leaves its colours as
 they were, auto-wrap on and the cursor shown. A Ctrl-C in a fade stops the
 run at once; one after the file name lets the file be made first and stops
-over the closing logo.
+over the closing logo. SIGTERM and SIGHUP in a fade show the screen in its
+own colours where the cells are redrawn in 24-bit colour and where the
+screen is held back, and after a complete run no cell keeps a faded colour.
 """
+import os
+import signal
+import time
 import unittest
 
 from applicants import SHORT
 from harness import Zorvapp
-from places import FIELD_PLACES, asked_places
+from places import FIELD_PLACES, FILE_NAME_PLACE, asked_places
 
 RUN_TIMEOUT = 30
 HANDLE = FIELD_PLACES[0]
@@ -31,6 +36,16 @@ TERMINALS = [
     ("cterm", dict(lang="C"), True),
     ("vt100", dict(), False),
 ]
+
+
+# The PC's own 16 colours, as the DAC holds them where the terminal reports
+# none: what 24-bit cells show once no fade is under way.
+PC_COLOURS = {(r, g, b) for r, g, b in
+              [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 170), (170, 85, 0),
+               (170, 170, 170), (85, 85, 85), (85, 85, 255), (85, 255, 85), (85, 255, 255), (255, 85, 85),
+               (255, 85, 255), (255, 255, 85), (255, 255, 255)]}
+TRUE_COLOUR = dict(env={"COLORTERM": "truecolor"})
+FILE_NAME_FADE_IN_REACHED = 0.2  # seconds; see in_the_file_names_fade_in
 
 
 def near(rgb, wanted):
@@ -121,6 +136,61 @@ class TerminalCases(unittest.TestCase):
                 self.assertTrue(app.wraps(), "auto-wrap left off")
                 self.assertFalse(app.cursor_hidden())
                 self.assertEqual(app.colours_now(), app.palette)
+
+
+    def answer(self, app, answers):
+        for place, text in answers:
+            app.wait_for(lambda: app.cursor() == place and not app.cursor_hidden(), RUN_TIMEOUT,
+                         "the cursor shown at %s" % (place,))
+            app.send(text + "\r")
+
+    def in_the_forms_fade_in(self, app):
+        def halfway():
+            seen = app.shown_colours(*TITLE)
+            return bool(seen) and 0x40 <= brightness(seen[-1]) <= 0xC0
+        app.wait_for(halfway, RUN_TIMEOUT, "the form half faded in")
+        return TITLE, (85, 255, 255)
+
+    def in_the_file_names_fade_in(self, app):
+        """Held back: the screen goes blank as the form's fade-out reaches
+        black, one step (a frame) before the file-name prompt is drawn and
+        fades in for about 0.9 s, unseen and with nothing sent: a signal a
+        fifth of a second after the blank comes in that fade-in."""
+        self.answer(app, list(zip(asked_places(SHORT), SHORT.typed()))[:-1])
+        app.wait_for(lambda: app.text(1, 1, 80).strip() == "", RUN_TIMEOUT, "the screen held back")
+        time.sleep(FILE_NAME_FADE_IN_REACHED)
+        return FILE_NAME_PLACE, app.palette[8]
+
+    def test_a_signal_in_a_fade_shows_the_screen_in_its_own_colours(self):
+        cases = [
+            # (means, harness options, how to reach the fade, signal, exit code)
+            ("24-bit", TRUE_COLOUR, self.in_the_forms_fade_in, signal.SIGTERM, 143),
+            ("24-bit", TRUE_COLOUR, self.in_the_forms_fade_in, signal.SIGHUP, 129),
+            ("held back", dict(), self.in_the_file_names_fade_in, signal.SIGTERM, 143),
+            ("held back", dict(), self.in_the_file_names_fade_in, signal.SIGHUP, 129),
+        ]
+        for means, options, reach, number, code in cases:
+            with self.subTest(means=means, signal=number):
+                app = self.start("vt100", options)
+                place, colour = reach(app)
+                os.kill(app.program.pid, number)
+                self.assertEqual(app.wait_exit(RUN_TIMEOUT), code)
+                self.assertNotEqual(app.char(*place), " ", "the screen left blank")
+                self.assertEqual(app.cell(*place).fg_rgb, colour, "the last frame\n" + app.dump())
+                self.assertFalse(app.cursor_hidden())
+                self.assertEqual(app.cursor()[0], 1, "no line end after the cursor")
+
+    def test_no_cell_keeps_a_faded_colour_after_a_complete_run(self):
+        app = self.start("vt100", TRUE_COLOUR)
+        self.answer(app, list(zip(asked_places(SHORT), SHORT.typed())))
+        self.assertEqual(app.wait_exit(RUN_TIMEOUT * 2), 0)
+        cursor = app.cell(*app.cursor())
+        self.assertNotEqual(cursor.fg_rgb, cursor.bg_rgb, "the cursor's cell shows no cursor: %r" % cursor)
+        for row in range(1, 26):
+            for column in range(1, 81):
+                cell = app.cell(column, row)
+                self.assertIn(cell.fg_rgb, PC_COLOURS, "%d,%d %r" % (column, row, cell))
+                self.assertIn(cell.bg_rgb, PC_COLOURS, "%d,%d %r" % (column, row, cell))
 
 
 if __name__ == "__main__":

@@ -261,4 +261,34 @@ TEST(PresenterPalette, PuttingThePaletteBackShowsTheScreen) {
   EXPECT_EQ(model.CursorRow(), 17);
 }
 
+// In 24-bit colour a way out in a fade shows every cell in its own colours,
+// a blank's foreground too: blanks drawn while the display was black would
+// keep #000000, in which Konsole draws the shell's cursor.
+TEST(PresenterPalette, TheLastFrameLeavesNoFadedColourIn24Bit) {
+  TerminalFacts facts = Facts();
+  facts.TrueColour = true;
+  ASSERT_EQ(Settle(facts, {"\x1b[?62c"}), MeansTrueColour);
+  for (int step = 0; step < 64; ++step) DarkenOneStep();
+  for (int cell = 0; cell < 2000; ++cell) SetCell(1 + cell % 80, 1 + cell / 80, ' ', 0x17);
+  WriteText(1, 1, "FORM", 0x0B);
+  TerminalModel model = ModelOf(facts);
+  model.Apply(Frame(facts));
+  for (int step = 0; step < 30; ++step) {
+    for (int colour = 0; colour < 16; ++colour) {
+      for (int c = 0; c < 3; ++c) ++TextColour(colour)[c];
+    }
+  }
+  model.Apply(Frame(facts));
+  PresenterPutBackPaletteAndCursor();
+  model.Apply(Stop(facts));
+  EXPECT_EQ(model.Errors, "");
+  const int LightCyan = 0x1000000 | 0x55FFFF, LightGrey = 0x1000000 | 0xAAAAAA, Blue = 0x1000000 | 0x0000AA;
+  EXPECT_EQ(model.At(1, 1).Foreground, LightCyan);
+  for (int cell = 4; cell < 2000; ++cell) {
+    const ModelCell& shown = model.At(1 + cell % 80, 1 + cell / 80);
+    ASSERT_EQ(shown.Foreground, LightGrey) << cell;
+    ASSERT_EQ(shown.Background, Blue) << cell;
+  }
+}
+
 }  // namespace
