@@ -28,6 +28,7 @@ TICKS_PER_SECOND = 1193182 / 65536
 OWN_FILES = {"ZORVAPP.COM", "SCRDUMP.COM", "KEYS.TXT", "TYPED.BIN", "RUN.BAT", "OUT.TXT",
              "CODE.TXT", "BEFORE.BIN", "AFTER.BIN", "DONE.TXT", "DISK.IMG"}
 DOSBOX = "dosbox"
+EMULATOR_ABORTED = 2  # dosbox_x.js's code when the emulator threw
 DOSBOX_X = "dosbox-x"
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -77,7 +78,8 @@ def clock_lines(clock):
 def program_line(session):
     """The program's command line; on a disk image, run there as A:."""
     stdin = "" if session.typed is not None else " < C:\\KEYS.TXT"
-    line = "C:\\ZORVAPP%s > C:\\OUT.TXT" % stdin
+    stdout = " > C:\\OUT.TXT" if session.output_to_file else ""
+    line = "C:\\ZORVAPP%s%s" % (stdin, stdout)
     return ["A:", line, "C:"] if session.disk_image is not None else [line]
 
 
@@ -161,11 +163,12 @@ class Session:
     starts. setup are SCRDUMP's options run before the display is first
     read ("7", "/L", "/P1"), resident those run just before the program
     ("/W", "/M30"). disk_image, bytes of a floppy image, is mounted as A:
-    and the program runs there. machine and cputype are the emulator's."""
+    and the program runs there. machine and cputype are the emulator's.
+    output_to_file False leaves standard output on the console."""
 
     def __init__(self, build, key_bytes=b"", clock="1996-03-07 09:05:00", setup=(),
                  prepare=None, typed=None, break_ticks=None, resident=(), disk_image=None,
-                 machine="svga_s3", cputype=None, emulator=DOSBOX):
+                 machine="svga_s3", cputype=None, emulator=DOSBOX, output_to_file=True):
         self.build = build
         self.key_bytes = key_bytes
         self.clock = clock
@@ -178,6 +181,7 @@ class Session:
         self.machine = machine
         self.cputype = cputype
         self.emulator = emulator
+        self.output_to_file = output_to_file
 
     def on(self, emulator):
         """The same case on another emulator."""
@@ -228,13 +232,12 @@ class Session:
             env["NODE_PATH"] = node_path()
             command = ["node", os.path.join(HERE, "dosbox_x.js"), drive, conf, str(SESSION_TIMEOUT)]
         started = time.monotonic()
-        try:
-            done = subprocess.run(command, cwd=scratch, env=env, stdin=subprocess.DEVNULL,
-                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                  timeout=SESSION_TIMEOUT)
-            self.log = done.stdout.decode("latin-1")
-        except subprocess.TimeoutExpired:
-            self.log = "DOSBox did not end within %d s" % SESSION_TIMEOUT
+        # DOSBox-X in WebAssembly now and then aborts ("unreachable") in a
+        # run that goes well the next time; its drive is then untouched.
+        for _ in range(2):
+            returncode = self._emulate(command, scratch, env)
+            if not (self.emulator == DOSBOX_X and returncode == EMULATOR_ABORTED):
+                break
         self.wall_seconds = time.monotonic() - started
         code = self._optional(drive, "CODE.TXT")
         self.code = int(code.strip()) if code is not None else None
@@ -246,6 +249,17 @@ class Session:
             if name not in OWN_FILES:
                 path = os.path.join(drive, name)
                 self.files[name] = None if os.path.isdir(path) else read_bytes(path)
+
+    def _emulate(self, command, scratch, env):
+        try:
+            done = subprocess.run(command, cwd=scratch, env=env, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                  timeout=SESSION_TIMEOUT)
+            self.log = done.stdout.decode("latin-1")
+            return done.returncode
+        except subprocess.TimeoutExpired:
+            self.log = "%s did not end within %d s" % (self.emulator, SESSION_TIMEOUT)
+            return None
 
     @staticmethod
     def _optional(drive, name):

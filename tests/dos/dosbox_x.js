@@ -4,8 +4,8 @@
 // Every file of the directory DRIVE goes into the emulator's drive, which
 // CONF's [autoexec] mounts as C:; the session is over once the batch has
 // written DONE.TXT there. The drive's files then replace DRIVE's. Ends with
-// 0 when DONE.TXT came, 1 when the session did not end in time; the
-// emulator's console output goes to standard output.
+// 0 when DONE.TXT came, 1 when the session did not end in time, 2 when the
+// emulator threw; the emulator's console output goes to standard output.
 "use strict";
 const fs = require("fs");
 const path = require("path");

@@ -64,6 +64,8 @@ CASES = {
     "directory_under_name": Session(BUILD, keys(NOT_SYSOP_KEYS), NOT_SYSOP.clock,
                                     prepare=refused_by_directory),
     "stem_nul": Session(BUILD, keys(NOT_SYSOP_KEYS[:-1] + ["NUL"]), NOT_SYSOP.clock),
+    "report_at_console": Session(BUILD, keys(NOT_SYSOP_KEYS[:-1] + ["NUL"]), NOT_SYSOP.clock,
+                                 output_to_file=False),
     "mode_7": Session(BUILD, keys(NOT_SYSOP_KEYS), NOT_SYSOP.clock, setup=["7"]),
     "mode_1": Session(BUILD, keys(NOT_SYSOP_KEYS), NOT_SYSOP.clock, setup=["1"]),
     "lines_50": Session(BUILD, keys(NOT_SYSOP_KEYS), NOT_SYSOP.clock, setup=["/L"]),
@@ -105,6 +107,12 @@ def setUpModule():
             RESULTS[run] = future.result()
         for name, future in hosts.items():
             RESULTS["host_" + name] = future.result()[0]
+
+
+def art_text(art, row):
+    """The characters of one row of a screen's art, in code page 437."""
+    with open(os.path.join(ART, art + ".glyphs"), encoding="utf-8") as f:
+        return f.read().split("\n")[row - 1].encode("cp437").ljust(80, b" ")
 
 
 def logo_art():
@@ -234,6 +242,20 @@ class DosProgram(unittest.TestCase):
                 expected = dict(left)
                 expected["TEMP.$$$"] = NOT_SYSOP.text
                 self.assertEqual(result.files, expected)
+                self.assert_machine_given_back(result)
+
+    # At the console the report stands alone at column 1 of the first blank
+    # row, below the file-name box, which it leaves whole.
+    def test_report_at_the_console_stands_on_a_free_row(self):
+        for name, emulator in runs("report_at_console"):
+            with self.subTest(name, emulator=emulator):
+                result = self.session(name, emulator)
+                self.assertEqual(result.code, 5)
+                report = b"Runtime error 005 at 0002:0030."
+                self.assertEqual(result.after.text(4, 1, 80), report.ljust(80))
+                self.assertEqual(result.after.text(2, 61, 63), b"NUL")
+                self.assertEqual(result.after.text(3, 1, 80), art_text("filename", 3))
+                self.assertEqual((result.after.column, result.after.row), (1, 5))
                 self.assert_machine_given_back(result)
 
     # A mode 3 screen of 50 lines is set to 25 again, and page 1 gives way
