@@ -107,7 +107,12 @@ def interview(player):
         echo_keys.append(len(player.keys))
         if not player.type(ch, KEY_INTERVAL):
             return None
+    mark = len(player.frames)
     player.type("\r", 0)
+    # The closing screen is held until a key: the applicant's key once the
+    # cursor shows over the notice.
+    if player.wait_for_cursor_shown(mark, 30):
+        player.send(b" ")
     return echo_keys
 
 

@@ -33,6 +33,18 @@ namespace {
 // break or a hang-up behind the flood is seen at once.
 const size_t KeyQueueLimit = 4096;
 const uint64_t Forever = ~0ull;
+const uint64_t Second = 1000000;
+// A caller who types nothing for this long is beeped at, and a minute
+// later the run ends: a link whose end went unnoticed must free its line.
+const uint64_t IdleBeepMicroseconds = 10 * 60 * Second;
+const uint64_t IdleEndMicroseconds = 11 * 60 * Second;
+// After a complete run the closing screen stays this long, or until a key,
+// so that the caller can read it before the board draws its own again.
+const uint64_t ClosingHoldMicroseconds = 15 * Second;
+// What a telnet client is offered at the start: the program echoes and
+// needs no Go Ahead (so the client goes to character mode), and it asks
+// for the window's size.
+const char TelnetOffer[] = "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f";
 
 KeyboardDecoder Decoder;
 std::deque<uint8_t> Keys;
@@ -50,8 +62,21 @@ bool ToneSounding = false;
 bool InputBeforeTheSignalTaken = false;
 // The input asked for the screen anew (Ctrl-L, or a telnet client's size).
 bool ScreenAskedFor = false;
+// The last beep rang while more keys waited: the next ones are silent.
+bool BellRungForWaitingKeys = false;
+// When the caller last typed (or the run began, or was continued), and
+// whether the idle caller has been beeped at since.
+uint64_t LastKeyAt = 0;
+bool IdleBeeped = false;
+// The telnet client was asked for its size and has not answered yet.
+bool WindowSizeAwaited = false;
 
-enum class WaitFor { Key, Deadline, Replies };
+enum class WaitFor { Key, Deadline, Replies, ClosingScreen };
+
+void TypingSeen() {
+  LastKeyAt = PcNowMicroseconds();
+  IdleBeeped = false;
+}
 
 void TakeDecoded(KeyboardOutput& output) {
   for (char key : output.Keys) {
@@ -61,6 +86,8 @@ void TakeDecoded(KeyboardOutput& output) {
     PresenterTakeReply(reinterpret_cast<const uint8_t*>(reply.data()), reply.size());
   }
   if (output.Break) BreakTyped = true;
+  if (!output.Keys.empty() || output.Redraw) TypingSeen();
+  if (output.WindowSizeSettled) WindowSizeAwaited = false;
   if (output.Redraw) PresenterRedraw();
   if (output.WindowColumns > 0) TerminalTellSize(output.WindowColumns, output.WindowRows);
   if (output.Redraw || output.WindowColumns > 0) ScreenAskedFor = true;
@@ -126,17 +153,54 @@ bool KeysBeforeTheSignal(WaitFor what) {
 
 [[noreturn]] void StopOnHangUp() { StopAtWait("\r\n", HangUpExitCode); }
 
+// A stop from outside (job control, a sysop): the terminal is given back as
+// at exit before the run stops, and taken again when it continues. A stop
+// that our own giving back raised (from the background) is no new stop;
+// where the kernel drops the stop (no shell could continue the run) the run
+// simply goes on.
+void StopForTheShell(int number) {
+  PresenterSuspend();
+  TerminalSuspend();
+  StopAsTheSignalSays(number);
+  TakeStopSignal();
+  TerminalResume();
+  PresenterRedraw();
+  TypingSeen();
+}
+
 // The signals that end the run end it here, at a wait. True when a signal
 // has come since the last call. After a stop from outside the terminal is
 // raw again; the presenter draws the whole screen anew for it.
 bool ActOnSignals(WaitFor what) {
   bool woken = ClearSignalWake();
-  if (TakeContinueSignal()) TerminalResume();
-  if (EndingSignal() != 0 && StopsActedOn() && !KeysBeforeTheSignal(what)) {
+  int stop = TakeStopSignal();
+  if (stop != 0) StopForTheShell(stop);
+  if (TakeContinueSignal()) {
+    TerminalResume();
+    TypingSeen();
+  }
+  bool closing = what == WaitFor::ClosingScreen;
+  if (EndingSignal() != 0 && !closing && StopsActedOn() && !KeysBeforeTheSignal(what)) {
     StopAtWait("\r\n", static_cast<uint8_t>(128 + EndingSignal()));
   }
   if (InterruptSignalled()) BreakTyped = true;
   return woken;
+}
+
+// Ten minutes without a key: one beep; eleven: the caller is gone, and the
+// run ends as a hang-up does.
+void ActOnIdleCaller() {
+  uint64_t idle = PcNowMicroseconds() - LastKeyAt;
+  if (idle >= IdleEndMicroseconds) StopAtWait("\r\n", IdleExitCode);
+  if (idle < IdleBeepMicroseconds || IdleBeeped) return;
+  IdleBeeped = true;
+  PresenterShowFrame();
+  TerminalWrite("\a");
+}
+
+// A key wait sleeps until the idle caller's next step.
+uint64_t IdleDeadline() {
+  return LastKeyAt + (IdleBeeped ? IdleEndMicroseconds : IdleBeepMicroseconds);
 }
 
 // Whether the wait is over. A key wait that no input can ever end ends the
@@ -146,13 +210,18 @@ bool WaitOver(WaitFor what, uint64_t deadline) {
     case WaitFor::Key:
       if (!Keys.empty() || BreakTyped) return true;
       if (InputEnded) StopOnHangUp();
+      ActOnIdleCaller();
       return false;
+    case WaitFor::ClosingScreen:
+      return !Keys.empty() || BreakTyped || InputEnded || EndingSignal() != 0 ||
+             PcNowMicroseconds() >= deadline;
     case WaitFor::Deadline:
       if (EndedWithNothingQueued && StopsActedOn()) StopOnHangUp();
       if (BreakTyped && !AnswersComplete) StopOnBreakAtWait();
       return PcNowMicroseconds() >= deadline;
     case WaitFor::Replies:
-      return !PresenterAwaitingReplies() || InputEnded || PcNowMicroseconds() >= deadline;
+      if (InputEnded || PcNowMicroseconds() >= deadline) return true;
+      return !PresenterAwaitingReplies() && !WindowSizeAwaited;
   }
   return true;
 }
@@ -172,7 +241,7 @@ void PollOnce(WaitFor what, uint64_t deadline) {
   struct pollfd fds[3] = {{SignalWakeDescriptor(), POLLIN, 0},
                           {InputEnded ? -1 : TerminalInputDescriptor(), POLLIN, 0},
                           {TerminalOutputPending() ? TerminalOutputDescriptor() : -1, POLLOUT, 0}};
-  if (poll(fds, 3, PollTimeout(deadline)) < 0) return;
+  if (poll(fds, 3, PollTimeout(what == WaitFor::Key ? IdleDeadline() : deadline)) < 0) return;
   if (fds[1].revents != 0) ReadInput();
   if (fds[2].revents != 0) {
     TerminalFlush();
@@ -211,6 +280,10 @@ void StartInput() {
   ToneSounding = false;
   InputBeforeTheSignalTaken = false;
   ScreenAskedFor = false;
+  BellRungForWaitingKeys = false;
+  TypingSeen();
+  WindowSizeAwaited = Terminal.InputIsSocket;
+  if (Terminal.InputIsSocket) TerminalWrite(TelnetOffer, sizeof TelnetOffer - 1);
 }
 
 void AwaitPresenterReplies() {
@@ -242,19 +315,24 @@ bool PlatformBreakPending() { return BreakTyped || InterruptSignalled(); }
 void PlatformAnswersComplete() { AnswersComplete = true; }
 
 // The terminal's bell is the tone, sent after the frame it belongs to; the
-// editor's Pause keeps its length.
+// editor's Pause keeps its length. Beeps while more keys wait (a paste
+// into a full field) ring the bell once.
 void PlatformStartTone(uint16_t) {
   PresenterShowFrame();
-  TerminalWrite("\a");
+  if (!BellRungForWaitingKeys) TerminalWrite("\a");
   ToneSounding = true;
 }
 
 void PlatformStopTone() { ToneSounding = false; }
 
-// Once input has ended no one hears a beep, so it costs no time: the keys
-// left by a caller who has gone are played out at once.
+// A beep costs no time while more keys wait, so a paste into a full field
+// is played out at once; nor once input has ended, when no one hears it.
 void PlatformPause(uint16_t milliseconds) {
-  if (ToneSounding && InputEnded) return;
+  if (ToneSounding) {
+    ReadArrivedInput();
+    BellRungForWaitingKeys = InputEnded || !Keys.empty();
+    if (BellRungForWaitingKeys) return;
+  }
   Wait(WaitFor::Deadline, PcNowMicroseconds() + milliseconds * 1000ull);
 }
 
@@ -285,7 +363,20 @@ void PlatformWriteStandardOutput(const char* bytes, uint16_t length) {
   TerminalDrain();
 }
 
+// After a complete run the closing screen stays until a key, which is
+// taken, or its time is up; an ending input or signal ends it at once.
+// Keys typed before it was shown (during the file phase and the fade-in)
+// do not end it.
+void HoldTheClosingScreen() {
+  ReadArrivedInput();
+  Keys.clear();
+  BreakTyped = false;
+  Wait(WaitFor::ClosingScreen, PcNowMicroseconds() + ClosingHoldMicroseconds);
+  Keys.clear();
+}
+
 void PlatformExit(uint8_t code) {
+  if (code == 0 && HostWorkFileDeleted()) HoldTheClosingScreen();
   TerminalBeginLeaving();
   PresenterPutBackPaletteAndCursor();
   PresenterStop();

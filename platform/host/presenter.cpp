@@ -37,6 +37,11 @@ void PresenterRedraw() { RedrawAsked = true; }
 
 void PresenterYieldCursor() { Send(PresenterYieldBytes()); }
 
+void PresenterSuspend() {
+  TerminalDrain();
+  Send(PresenterSuspendBytes());
+}
+
 void PresenterStop() {
   TerminalDrain();
   const PresenterBytes& bytes = PresenterStopBytes(Terminal, TerminalTakeResize());

@@ -62,6 +62,11 @@ void PresenterYieldCursor();
 // before settle.
 void PresenterPutBackPaletteAndCursor();
 
+// Before a stop from outside: the terminal's palette back as found, colours
+// and attributes reset, auto-wrap on and the cursor shown, as at the stop;
+// the next frame after it sends the colours and every cell again.
+void PresenterSuspend();
+
 // Last frame, then the terminal's palette back exactly as found, colours
 // and attributes reset, auto-wrap on and the cursor shown; the screen's
 // content stays.

@@ -11,7 +11,8 @@
 //   OSC 4 ; i ; ? ST (16 of them), CSI c   at start: the terminal's colours,
 //                                          and DA1, whose answer ends the wait
 //   CSI 0 m, CSI 2 J                       a clear, after a start or resize
-//   CSI 0 m                                the stop: attributes reset
+//   CSI 0 m                                the stop (and one from outside):
+//                                          attributes reset
 //   CSI H and text                         the notice on a terminal too small
 //   CSI ? 2026 h / l                       a frame that changes more than one
 //                                          run of cells, or colours, or
@@ -184,6 +185,19 @@ const PresenterBytes& PresenterStopBytes(const TerminalFacts& facts, bool resize
   }
   PresenterAppend(Frame, "\x1b[?25h");
   WrapOn(Frame);
+  return Frame;
+}
+
+const PresenterBytes& PresenterSuspendBytes() {
+  PresenterBytesClear(Frame);
+  if (!State.Settled || State.Stopped) return Frame;
+  PaletteAppendRestore(Frame, Replies, false);
+  PaletteForgetSent();
+  PresenterAppend(Frame, "\x1b[0m\x1b[?25h");
+  WrapOn(Frame);
+  Modes = TerminalModes{};
+  State.Cleared = false;
+  State.SmallNoticeShown = false;
   return Frame;
 }
 

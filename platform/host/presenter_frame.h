@@ -31,6 +31,12 @@ const PresenterBytes& PresenterFrameBytes(const TerminalFacts& facts, bool resiz
 // shown at the emulated cursor's place. Empty once given.
 const PresenterBytes& PresenterStopBytes(const TerminalFacts& facts, bool resized);
 
+// Before a stop from outside: the palette back, attributes reset, the
+// cursor shown and auto-wrap on, with the shadow's colours, cells and modes
+// forgotten so that the next frame draws everything again. Empty before
+// settle and after the stop.
+const PresenterBytes& PresenterSuspendBytes();
+
 // Bytes are about to go to the terminal past the presenter (the run-time
 // error report): auto-wrap goes back on for them, and the stop leaves the
 // cursor where they end.

@@ -187,6 +187,12 @@ void PaletteAppendRestore(PresenterBytes& out, const TerminalReplies& replies, b
   AppendRestoreFor(out, Palette.Means, replies, everyColour);
 }
 
+void PaletteForgetSent() {
+  for (uint8_t colour = 0; colour < 16; ++colour) {
+    if (Palette.Changed[colour]) Palette.SentKnown[colour] = false;
+  }
+}
+
 void PalettePrepareEmergency(const TerminalReplies& replies) {
   EmergencyReady = 0;
   Emergency.Start = 0;

@@ -88,6 +88,9 @@ bool PaletteHidesScreen();
 // The colours that the run changed (or, for a crash, could have changed)
 // back as the terminal had them.
 void PaletteAppendRestore(PresenterBytes& out, const TerminalReplies& replies, bool everyColour);
+// After the terminal's colours were put back for a while (a stop from
+// outside): every colour the run changed goes again with the next frame.
+void PaletteForgetSent();
 // The crash-restore bytes, for the means now in force.
 void PalettePrepareEmergency(const TerminalReplies& replies);
 

@@ -17,6 +17,7 @@ volatile sig_atomic_t Ending = 0;
 volatile sig_atomic_t EndingCount = 0;
 volatile sig_atomic_t Resized = 0;
 volatile sig_atomic_t Continued = 0;
+volatile sig_atomic_t StopAsked = 0;
 int WakePipe[2] = {-1, -1};
 
 void Wake() {
@@ -35,6 +36,8 @@ void OnFlaggedSignal(int number) {
   } else if (number == SIGCONT) {
     Continued = 1;
     Resized = 1;
+  } else if (number == SIGTSTP || number == SIGTTIN || number == SIGTTOU) {
+    StopAsked = number;
   } else {
     if (Ending == 0) Ending = number;
     EndingCount = EndingCount + 1;
@@ -60,11 +63,12 @@ void OnCrashSignal(int number) {
   raise(number);
 }
 
-// Those whose default action ends the program without a core dump, and
-// the two that ask for a redraw; the list differs between Linux and macOS.
+// Those whose default action ends the program without a core dump, the
+// two that ask for a redraw and the three that stop it; the list differs
+// between Linux and macOS.
 const int FlaggedSignals[] = {
     SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGXCPU, SIGPROF,
-    SIGIO, SIGWINCH, SIGCONT,
+    SIGIO, SIGWINCH, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU,
 #ifdef SIGPWR
     SIGPWR,
 #endif
@@ -118,6 +122,21 @@ bool TakeContinueSignal() {
   if (!Continued) return false;
   Continued = 0;
   return true;
+}
+
+int TakeStopSignal() {
+  int number = StopAsked;
+  StopAsked = 0;
+  return number;
+}
+
+// The handler is put back at once after the stop: the signal is raised
+// with its default action and, being unblocked, acted on before raise
+// returns.
+void StopAsTheSignalSays(int number) {
+  Handle(number, SIG_DFL, 0);
+  raise(number);
+  Handle(number, OnFlaggedSignal, 0);
 }
 
 int SignalWakeDescriptor() { return WakePipe[0]; }

@@ -6,7 +6,9 @@
 // the file-size limit fails with EFBIG and the file phase reports it. A
 // crash signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS)
 // gives the terminal back by async-signal-safe means and ends the program by
-// the signal's own default action. Calls terminal.h and presenter.h.
+// the signal's own default action. SIGTSTP, SIGTTIN and SIGTTOU are
+// flagged too: the wait loop gives the terminal back, then stops the
+// program by the signal's default action. Calls terminal.h and presenter.h.
 #ifndef ZORVAPP_PLATFORM_HOST_SIGNALS_H
 #define ZORVAPP_PLATFORM_HOST_SIGNALS_H
 
@@ -24,6 +26,11 @@ int EndingSignalCount();
 bool TakeResizeSignal();
 // SIGCONT since the last call: the run was stopped from outside.
 bool TakeContinueSignal();
+// SIGTSTP, SIGTTIN or SIGTTOU since the last call (its number), or 0.
+int TakeStopSignal();
+// Stops the program as the signal's default action does (the kernel drops
+// the stop of a job that no shell can continue); returns when continued.
+void StopAsTheSignalSays(int number);
 
 // Becomes readable when any of the flagged signals comes, so that a wait
 // in poll wakes at once; ClearSignalWake empties it and says whether a

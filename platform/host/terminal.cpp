@@ -193,6 +193,14 @@ void LeaveTerminal() {
   RawMode = false;
 }
 
+// Input that came is left for the run to read when it continues.
+void TerminalSuspend() {
+  if (!Entered) return;
+  TerminalDrain();
+  if (FoundOutputFlags != -1) fcntl(OutputFd, F_SETFL, FoundOutputFlags);
+  if (RawMode) tcsetattr(InputFd, TCSANOW, &FoundMode);
+}
+
 // Whoever stopped the run (the shell, for one) may have set the terminal's
 // mode and the output's flags to its own liking meanwhile.
 void TerminalResume() {

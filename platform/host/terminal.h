@@ -47,6 +47,9 @@ void TerminalDrain();
 // ending signal has come since this call, not only one that comes during
 // that drain.
 void TerminalBeginLeaving();
+// Before a stop from outside: the mode and the output's flags as found,
+// for the shell; TerminalResume takes them again.
+void TerminalSuspend();
 // After SIGCONT: raw mode and the non-blocking output again.
 void TerminalResume();
 // For a crash-signal handler, async-signal-safe: the mode and descriptor

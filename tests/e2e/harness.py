@@ -153,6 +153,7 @@ class Zorvapp:
     socket: run on a socket instead ("pair": a socketpair, "tcp": a
         connection through a listener on 127.0.0.1), as a TCP door; its
         standard error is kept apart (log()).
+    shell_job: run as a shell's job, whom a stop signal stops.
     lang, term: LANG and TERM; None leaves the variable out.
     env: more variables, or None values to remove some.
     terminal: the name of the terminal profile in TERMINALS ("vt100" unless
@@ -168,10 +169,11 @@ class Zorvapp:
 
     def __init__(self, columns=80, rows=25, pipe=False, lang="C.UTF-8", term="xterm-256color", env=None,
                  terminal=None, answer_da1=True, answer_position=True, palette=None, charset=None,
-                 workdir=None, socket=None):
+                 workdir=None, socket=None, shell_job=False):
         self.columns = columns
         self.rows = rows
         self.socket = socket
+        self.shell_job = shell_job
         self.pipe = pipe or socket is not None
         self.profile = copy.copy(TERMINALS[terminal or ("vt100" if palette is None else "xterm")])
         self.profile.palette = list(palette or self.profile.palette)
@@ -218,7 +220,7 @@ class Zorvapp:
 
     def start(self):
         self.program = Program(binary_path(), self.workdir, self.environment, self.columns, self.rows,
-                               self.pipe, self.socket)
+                               self.pipe, self.socket, self.shell_job)
         self.mode_before = self.program.mode_at_start
         self.reader = threading.Thread(target=self._pump, daemon=True)
         self.reader.start()
@@ -400,6 +402,20 @@ class Zorvapp:
             with self.lock:
                 self.lock.wait_for(lambda: self.output_closed or self._drained(), 2)
         return self.program.exit_code
+
+    def closing_screen_held(self):
+        """The run is complete and holds its closing screen (the cursor is
+        shown over the notice only then)."""
+        return "NOW UPLOAD THE FiLE" in self.dump() and not self.cursor_hidden()
+
+    def finish(self, timeout=DEFAULT_TIMEOUT):
+        """The exit code of a run that ends by itself or holds its closing
+        screen; that screen is left with a key, as an applicant leaves it."""
+        self.wait_for(lambda: not self.running() or self.closing_screen_held(), timeout,
+                      "the end of the run or its closing screen")
+        if self.running():
+            self.send(" ")
+        return self.wait_exit()
 
     def _drained(self):
         return not self.pipe and not self.reading and not self.program.wait_readable(0)

@@ -32,7 +32,7 @@ class ApplicationFileFromInterview(unittest.TestCase):
             prepare(app.workdir)
         with app:
             interview(app, applicant)
-            code = app.wait_exit(timeout=INTERVIEW_TIMEOUT)
+            code = app.finish(timeout=INTERVIEW_TIMEOUT)
             left = {}
             for name in app.files():
                 path = os.path.join(app.workdir, name)

@@ -21,14 +21,16 @@ from applicants import SHORT
 from application_files import answer_after_label, read_bytes, scrambled
 from build_tree import build_path
 from harness import Zorvapp, binary_path
-from test_interview import FILE_NAME, HANDLE, InterviewSteps
+from test_interview import APPLY_AS, FILE_NAME, HANDLE, InterviewSteps
 
 RUN_TIMEOUT = 60
 DRAIN_PATIENCE = 1.0  # seconds a stalled link is given at exit
 POLL_CALL = "7"  # on x86-64, as /proc/PID/syscall names it
 RUN_WAIT_DESCRIPTORS = 3
 EXIT_DRAIN_DESCRIPTORS = 2
-NO_DEADLINE = 0xFFFFFFFF  # poll's -1
+# A key wait sleeps at most a minute at a time: its next step, the idle
+# caller's beep, is minutes away.
+KEY_WAIT_SLEEP = 60000
 F_SETPIPE_SZ = 1031
 # The short interview's fields, as one paste.
 ANSWERS = "".join(answer + "\r" for answer in SHORT.typed_fields())
@@ -93,6 +95,102 @@ class Telnet(DoorSteps, unittest.TestCase):
         app = self.start(socket="pair", lang="C")
         app.send(b"\xff\xfa\x18\x00xterm" + b"\x03" * 100)
         self.assertEqual(app.wait_exit(), 255)
+
+
+IDLE_EXIT = 254
+
+
+def fast_clock(factor):
+    """The environment for a run whose clock goes factor times as fast."""
+    library = build_path("libfast_clock.so")
+    if not os.path.exists(library):
+        raise unittest.SkipTest("no " + library)
+    return {"LD_PRELOAD": library, "ZORVAPP_CLOCK_FACTOR": str(factor)}
+
+
+class ClosingScreen(DoorSteps, unittest.TestCase):
+    """After a complete run the closing screen stays until a key, for 15
+    seconds (here on a clock 15 times as fast) or until the input ends."""
+
+    CASES = [
+        ("a key", {}),
+        ("a key", {"socket": "pair"}),
+        ("its time", {"pipe": True}),
+        ("the end of input", {}),
+        ("the end of input", {"pipe": True}),
+    ]
+
+    def test_held_until_a_key_its_time_or_the_end_of_input(self):
+        for ending, options in self.CASES:
+            with self.subTest(ending=ending, **options):
+                app = self.start(**dict(options, env=fast_clock(15)) if ending == "its time" else options)
+                self.to_file_name(app)
+                app.send("Zed\r")
+                app.wait_for(app.closing_screen_held, RUN_TIMEOUT, "the closing screen held")
+                self.assertTrue(app.running())
+                if ending == "a key":
+                    app.send("q")
+                elif ending == "the end of input":
+                    app.close_input()
+                self.assertEqual(app.wait_exit(), 0)
+                self.assert_complete_file(app, "Zed.app")
+                self.assertIn("NOW UPLOAD THE FiLE ZED.APP TO", app.dump())
+
+
+class IdleCaller(DoorSteps, unittest.TestCase):
+    """A caller who types nothing: a beep after ten minutes, the end after
+    eleven (here on a clock 600 times as fast), at any key wait."""
+
+    def test_beeped_at_then_ended_without_a_file(self):
+        for where, options in [("the form", {}), ("the form", {"socket": "pair"}), ("the file name", {})]:
+            with self.subTest(where=where, **options):
+                app = self.start(env=fast_clock(600), **options)
+                app.send("Ze")
+                if where == "the file name":
+                    app.send("\b\b" + interview_keys("I code"))
+                self.assertEqual(app.wait_exit(), IDLE_EXIT)
+                self.assertEqual(app.bells(), 1)
+                self.assertEqual(app.files(), [])
+                if not app.pipe:
+                    self.assertEqual(app.tty_mode(), app.mode_before)
+                    self.assertFalse(app.cursor_hidden())
+
+
+class Paste(DoorSteps, unittest.TestCase):
+
+    def test_a_paste_into_a_full_field_rings_once_and_moves_on(self):
+        # 88 keys beyond the handle's 12 cells; at 200 ms a beep they would
+        # hold the form for 17.6 s.
+        app = self.start()
+        app.send("x" * 100 + "\rCoder")
+        app.wait_for_text(APPLY_AS[0], APPLY_AS[1], "Coder", timeout=5)
+        self.assertEqual(app.bells(), 1)
+
+
+class StopsFromOutside(DoorSteps, unittest.TestCase):
+    """A shell's job control stops the run: the terminal is as found while
+    it is stopped, and raw and drawn again once it continues."""
+
+    def test_the_terminal_given_back_while_stopped(self):
+        for name in ("SIGTSTP", "SIGTTIN", "SIGTTOU"):
+            with self.subTest(signal=name):
+                app = self.start(shell_job=True)
+                app.send("Ze")
+                app.wait_for_text(HANDLE[0], HANDLE[1], "Ze")
+                running_mode = app.tty_mode()
+                os.kill(app.program.pid, getattr(signal, name))
+                app.wait_for(app.program.stopped, what="the run stopped")
+                self.assertEqual(app.tty_mode(), app.mode_before)
+                app.wait_for(lambda: not app.cursor_hidden() and app.wraps(), what="cursor and wrap back")
+                with app.lock:
+                    app.stream.feed("\x1b[2J")
+                os.kill(app.program.pid, signal.SIGCONT)
+                app.wait_for(lambda: app.tty_mode() == running_mode, what="raw mode again")
+                app.wait_for(lambda: "APPLiCATiON" in app.dump(), what="the whole form drawn again")
+                app.send("d")
+                app.wait_for_text(HANDLE[0], HANDLE[1], "Zed")
+                self.assertEqual(app.cursor(), (HANDLE[0] + 3, HANDLE[1]))
+                self.assertFalse(app.wraps())
 
 
 class SplitSequences(DoorSteps, unittest.TestCase):
@@ -190,7 +288,7 @@ class SideBySide(DoorSteps, unittest.TestCase):
         for app, stem in zip(apps, ("One", "Two")):
             app.send(stem + "\r")
         for app in apps:
-            self.assertEqual(app.wait_exit(RUN_TIMEOUT), 0, app.output_bytes()[-200:])
+            self.assertEqual(app.finish(RUN_TIMEOUT), 0, app.output_bytes()[-200:])
         self.assertEqual(sorted(os.listdir(directory)), ["One.app", "Two.app"])
         self.assertIn(b"\r\nfirst line\r\n", scrambled(read_bytes(os.path.join(directory, "One.app"))))
         self.assertIn(b"\r\nsecond line\r\n", scrambled(read_bytes(os.path.join(directory, "Two.app"))))
@@ -274,7 +372,7 @@ class StalledLink(DoorSteps, unittest.TestCase):
         # In 24-bit colour the way out redraws every cell, far more than the
         # full pipe takes, so the wait at exit has bytes to wait for.
         process, _, _ = self.spawn_stalled(colorterm="truecolor")
-        wait_until(lambda: polls(process.pid, RUN_WAIT_DESCRIPTORS, NO_DEADLINE), "the form's key wait")
+        wait_until(lambda: polls(process.pid, RUN_WAIT_DESCRIPTORS, KEY_WAIT_SLEEP), "the form's key wait")
         process.send_signal(signal.SIGTERM)
         wait_until(lambda: polls(process.pid, EXIT_DRAIN_DESCRIPTORS), "the wait at exit")
         process.send_signal(signal.SIGTERM)
@@ -283,6 +381,7 @@ class StalledLink(DoorSteps, unittest.TestCase):
 
     def test_a_whole_interview_finishes(self):
         process, workdir = self.start_stalled((interview_keys("stalled") + "Zed\r").encode())
+        process.stdin.close()
         self.assertEqual(process.wait(RUN_TIMEOUT), 0)
         self.assertEqual(os.listdir(workdir), ["Zed.app"])
 

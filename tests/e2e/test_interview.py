@@ -70,7 +70,7 @@ class InterviewSteps:
         app.send("\r")
         self.at_field(app, FILE_NAME)
         app.send(stem_typed + b"\r")
-        return app.wait_exit(WHOLE_RUN)
+        return app.finish(WHOLE_RUN)
 
     def break_in_the_handle(self, app):
         app.send("Ze")
@@ -100,7 +100,7 @@ class Interview(InterviewSteps, unittest.TestCase):
         app.send("\r")
         self.at_field(app, FILE_NAME)
         app.send("Zed\r")
-        self.assertEqual(app.wait_exit(WHOLE_RUN), 0)
+        self.assertEqual(app.finish(WHOLE_RUN), 0)
         self.assertEqual(app.files(), ["Zed.app"])
         self.assertEqual(app.bells(), 0)
 
@@ -170,7 +170,7 @@ class Interview(InterviewSteps, unittest.TestCase):
             following = (3, row + 1) if i < 5 else FILE_NAME
             self.answer(app, (3, row), "reason %d" % (i + 1), following)
         app.send("R\r")
-        self.assertEqual(app.wait_exit(WHOLE_RUN), 0)
+        self.assertEqual(app.finish(WHOLE_RUN), 0)
         self.assertEqual(app.files(), ["R.app"])
 
     def test_file_name_field_takes_only_its_set(self):
@@ -227,7 +227,7 @@ class Interview(InterviewSteps, unittest.TestCase):
         app.send("I code\n\n")
         self.at_field(app, FILE_NAME)
         app.send("Zed\r\n")
-        self.assertEqual(app.wait_exit(WHOLE_RUN), 0)
+        self.assertEqual(app.finish(WHOLE_RUN), 0)
         self.assertEqual(app.files(), ["Zed.app"])
 
     def test_interview_on_80_by_24(self):

@@ -42,7 +42,7 @@ def answer(app, fields):
 
 def complete_run(app):
     answer(app, FIELDS + [STEM])
-    return app.wait_exit(timeout=RUN_TIMEOUT)
+    return app.finish(timeout=RUN_TIMEOUT)
 
 
 def runtime_error(app):

@@ -87,7 +87,7 @@ class Screens(unittest.TestCase):
                 self.addCleanup(app.stop)
                 self.run_to_file_name(app)
                 app.send(stem + "\r")
-                self.assertEqual(app.wait_exit(WHOLE_RUN), 0)
+                self.assertEqual(app.finish(WHOLE_RUN), 0)
                 self.assert_screen(app, logo_with_notice(shown), "the logo")
                 self.assertEqual(app.cursor(), (1, 23))
 

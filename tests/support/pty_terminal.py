@@ -296,13 +296,16 @@ def shutdown_writing(fd):
 
 class Program:
     """The binary in a session of its own, on a pseudo-terminal that it takes
-    as its controlling terminal, on plain pipes, or on a socket (socket=
+    as its controlling terminal (or, shell_job=True, in this session as a
+    shell's job: in a process group of its own, which a stop signal stops),
+    on plain pipes, or on a socket (socket=
     "pair" or "tcp"): standard input and output on the socket as a door
     server hands them over, standard error on a pipe of its own (log_output),
     as a sysop's log keeps it."""
 
-    def __init__(self, binary, cwd, env, columns=80, rows=25, pipe=False, socket=None):
+    def __init__(self, binary, cwd, env, columns=80, rows=25, pipe=False, socket=None, shell_job=False):
         self.binary = os.path.realpath(binary)
+        self.shell_job = shell_job
         self.pipe = pipe or socket is not None
         self.socket = socket
         self.exit_code = None
@@ -335,8 +338,11 @@ class Program:
 
     def _become_program(self, cwd, env, child_in, child_out, child_err):
         try:
-            os.setsid()
-            if not self.pipe:
+            if self.shell_job:
+                os.setpgid(0, 0)
+            else:
+                os.setsid()
+            if not self.pipe and not self.shell_job:
                 fcntl.ioctl(child_in, termios.TIOCSCTTY, 0)
             os.dup2(child_in, 0)
             os.dup2(child_out, 1)
@@ -396,6 +402,11 @@ class Program:
     def mode(self):
         """The pseudo-terminal's mode now (termios.tcgetattr)."""
         return termios.tcgetattr(self.output)
+
+    def stopped(self):
+        """Whether the program is stopped (by a signal)."""
+        with open("/proc/%d/stat" % self.pid) as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] == "T"
 
     def resize(self, columns, rows):
         set_size(self.input, columns, rows)
