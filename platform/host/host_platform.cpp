@@ -7,7 +7,8 @@
 // from the stem's acceptance until the application file is made, nor on a
 // run-time error stop's way to its report: a finished application and the
 // report of a failed one are never lost.
-// Calls terminal.h, keyboard.h, signals.h, presenter.h and the OS.
+// Calls terminal.h, keyboard.h, signals.h, presenter.h, presenter_replies.h
+// and the OS.
 #include "platform/host/host_platform.h"
 
 #include <errno.h>
@@ -21,6 +22,7 @@
 #include "platform/host/files.h"
 #include "platform/host/keyboard.h"
 #include "platform/host/presenter.h"
+#include "platform/host/presenter_replies.h"
 #include "platform/host/signals.h"
 #include "platform/host/terminal.h"
 #include "platform/pc/pc.h"

@@ -1,10 +1,15 @@
 // The presenter over the terminal's stream: carries the bytes of
 // presenter_frame.h through terminal.h, one write a frame, and coalesces
-// frames while the stream has not taken the last one. See presenter.h.
+// frames while the stream has not taken the last one; hands on the crash
+// restore of presenter_palette.h, and puts the emulated palette and cursor
+// back for a way out. See presenter.h.
 #include "platform/host/presenter.h"
 
 #include "platform/host/presenter_frame.h"
+#include "platform/host/presenter_palette.h"
+#include "platform/host/presenter_replies.h"
 #include "platform/host/terminal.h"
+#include "platform/pc/pc.h"
 
 namespace {
 
@@ -48,4 +53,12 @@ void PresenterStop() {
   if (PresenterBytesEmpty(bytes)) return;
   Send(bytes);
   TerminalDrain();
+}
+
+const char* PresenterEmergencyRestore(size_t* length) { return PaletteEmergencyBytes(length); }
+
+void PresenterPutBackPaletteAndCursor() {
+  if (!RepliesSettled()) return;
+  PalettePutBackSettled();
+  PcCrtcRegisters[PcCrtcCursorStart] &= static_cast<uint8_t>(~PcCursorDisableBit);
 }

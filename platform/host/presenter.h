@@ -5,10 +5,12 @@
 // cursor's place and visibility. Makes the palette fades visible by the
 // means the terminal allows, chosen at start and dropped for the next one
 // when the terminal turns out to ignore palette changes. Writes through
-// terminal.h. Its pieces: presenter_replies (the terminal's answers),
-// presenter_palette (the means and the colours), presenter_cells (the
-// shadow and the cursor), presenter_frame (one frame, and the stop),
-// presenter_bytes (the append buffer they build it in).
+// terminal.h. Its pieces: presenter_replies (the question at start, and the
+// terminal's answers routed and read), presenter_palette (the means and the
+// colours sent), presenter_colours (the PC's text colours as a terminal
+// names them), presenter_cells (the shadow and the cursor),
+// presenter_frame (one frame, and the stop), presenter_bytes (the append
+// buffer they build it in).
 #ifndef ZORVAPP_PLATFORM_HOST_PRESENTER_H
 #define ZORVAPP_PLATFORM_HOST_PRESENTER_H
 
@@ -16,26 +18,13 @@
 #include <cstdint>
 
 // Starts presenting after EnterTerminal: sends the charset probe and the
-// palette query where their answers can be read. While PresenterAwaitingReplies is true the host keeps
-// reading input and hands recognised replies to PresenterTakeReply; it gives
-// up after PresenterReplyTimeoutMilliseconds.
+// palette query where their answers can be read. The host then waits for
+// the answers as presenter_replies.h says.
 void PresenterStart();
-bool PresenterAwaitingReplies();
-const int PresenterReplyTimeoutMilliseconds = 1000;
 // Called when the wait for replies has ended, answered or not: settles the
 // charset (Terminal.Utf8, which the keyboard then follows), the means, and
 // loads the emulated DAC's text colours from what was learned.
 void PresenterSettle();
-
-// Whether the terminal owes an answer now: to the start's query, or to the
-// palette check after the first change. The keyboard then takes an ESC that
-// ended a read as a reply's first byte, not as the Escape key.
-bool PresenterReplyAwaited();
-
-// A complete reply from the terminal (OSC 4 colour report or DA1 answer),
-// as the keyboard decoder found it in the input, introducer included.
-// Taken at any time: after settle it answers the check of the palette.
-void PresenterTakeReply(const uint8_t* bytes, size_t length);
 
 // Sends the difference since the last frame, unless the terminal has not
 // taken the last frame yet (then the next call sends the newest state).

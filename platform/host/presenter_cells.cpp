@@ -1,9 +1,9 @@
-// The presenter's cells. See presenter_cells.h. Calls the emulated PC and
-// the code page 437 table.
+// The presenter's cells. See presenter_cells.h. Calls the emulated PC, its
+// colours as presenter_colours.h names them, and the code page 437 table.
 #include "platform/host/presenter_cells.h"
 
 #include "cp437/cp437.h"
-#include "platform/host/presenter_palette.h"
+#include "platform/host/presenter_colours.h"
 #include "platform/pc/pc.h"
 
 TerminalShadow Shadow;
@@ -15,11 +15,6 @@ bool IsBlank(uint8_t code, bool utf8) {
   if (code == ' ' || code == 0 || code == 255) return true;
   // Raw bytes below 32 and DEL would act as controls, not glyphs.
   return !utf8 && (code < 32 || code == 127);
-}
-
-uint32_t TrueColourOf(uint8_t colour) {
-  const uint8_t* rgb = TextColourRgb(colour);
-  return (uint32_t(EightBits(rgb[0])) << 16) | (uint32_t(EightBits(rgb[1])) << 8) | EightBits(rgb[2]);
 }
 
 ShownCell WantedCell(int index, const CellColouring& colouring) {

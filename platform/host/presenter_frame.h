@@ -8,15 +8,13 @@
 
 #include "platform/host/presenter_bytes.h"
 #include "platform/host/presenter_palette.h"
+#include "platform/host/presenter_replies.h"
 #include "platform/host/terminal.h"
 
 // Starts from nothing: forgets every shown cell, colour and reply. The
-// palette query to send (empty where none is worth asking).
+// question to send (presenter_replies.h; empty where its answers could not
+// be read).
 const PresenterBytes& PresenterQueryBytes(const TerminalFacts& facts);
-
-// Whether the terminal decodes UTF-8: as the charset probe showed, else
-// (no answer) as the locale says.
-bool PresenterTerminalUtf8(bool localeUtf8);
 
 // Ends the wait for replies: settles the means and loads the emulated DAC's
 // text colours from what was learned.

@@ -1,11 +1,11 @@
-// The presenter's palette. See presenter_palette.h. Calls the emulated PC.
+// The presenter's palette. See presenter_palette.h. Reaches the emulated
+// DAC through presenter_colours.h.
 #include "platform/host/presenter_palette.h"
 
 #include <csignal>
 #include <cstring>
 
-#include "platform/host/presenter.h"
-#include "platform/pc/pc.h"
+#include "platform/host/presenter_colours.h"
 
 PaletteState Palette;
 
@@ -96,14 +96,6 @@ void FollowHeldBackDisplay() {
 }
 
 }  // namespace
-
-uint8_t AnsiIndex(uint8_t colour) {
-  return static_cast<uint8_t>((colour & 0x0A) | ((colour & 1) << 2) | ((colour >> 2) & 1));
-}
-
-uint8_t* TextColourRgb(uint8_t colour) { return PcDac[PcAttributeMap[colour]]; }
-
-uint8_t EightBits(uint8_t sixBits) { return static_cast<uint8_t>((sixBits * 255 + 31) / 63); }
 
 void PaletteBegin() {
   EmergencyReady = 0;
@@ -209,7 +201,7 @@ void PalettePutBackSettled() {
   }
 }
 
-const char* PresenterEmergencyRestore(size_t* length) {
+const char* PaletteEmergencyBytes(size_t* length) {
   if (EmergencyReady) {
     *length = Emergency.Length - Emergency.Start;
     return Emergency.Data + Emergency.Start;

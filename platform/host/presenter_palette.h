@@ -4,6 +4,8 @@
 // prepared for a crash-signal handler). Reads and, at settle, loads the
 // emulated DAC entries of the 16 text colours (platform/pc).
 //
+// The colours in force: presenter_colours.h.
+//
 // Sequences sent from here, and why:
 //   OSC 4 ; i ; rgb:rr/gg/bb ST   a terminal colour follows the DAC (a fade step)
 //   OSC 4 ; i ; ? ST              after the first change: did it take?
@@ -56,13 +58,6 @@ struct PaletteState {
 
 extern PaletteState Palette;
 
-// PC colours are in CGA order (1 blue, 4 red), SGR and OSC 4 indices in
-// ANSI order (1 red, 4 blue): bits 0 and 2 swap, both ways.
-uint8_t AnsiIndex(uint8_t colour);
-// The emulated DAC entry that a text colour shows.
-uint8_t* TextColourRgb(uint8_t colour);
-uint8_t EightBits(uint8_t sixBits);
-
 // Forgets every means and colour, and the crash-restore bytes.
 void PaletteBegin();
 // Chooses the means and loads the DAC's text colours from the replies.
@@ -93,6 +88,9 @@ void PaletteAppendRestore(PresenterBytes& out, const TerminalReplies& replies, b
 void PaletteForgetSent();
 // The crash-restore bytes, for the means now in force.
 void PalettePrepareEmergency(const TerminalReplies& replies);
+// Those bytes, for a crash-signal handler: without allocating, null before
+// they are complete.
+const char* PaletteEmergencyBytes(size_t* length);
 
 // The DAC's text colours back as they were at settle (a break in a fade).
 void PalettePutBackSettled();

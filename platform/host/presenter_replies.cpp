@@ -1,9 +1,34 @@
-// The terminal's replies. See presenter_replies.h.
+// The question at start and the terminal's replies. See
+// presenter_replies.h.
 #include "platform/host/presenter_replies.h"
 
 #include <cstring>
 
+#include "platform/host/presenter_palette.h"
+
+TerminalReplies Replies;
+
 namespace {
+
+bool QuerySent = false;
+bool Settled = false;
+
+// A terminal on only one side (keys piped in to a terminal, or a terminal's
+// keys with the output piped away) cannot hand its replies back to us:
+// asking would only leave them for the shell.
+bool RepliesCanBeRead(const TerminalFacts& facts) { return facts.InputIsTerminal == facts.OutputIsTerminal; }
+
+// The charset probe: "\xc3\xa4" is one character in UTF-8 (U+00E4, of
+// neutral width, so one column also where ambiguous widths are wide) and
+// two in a single-byte charset. It is concealed and black on black, and its
+// row erased as soon as the report is asked for.
+void AppendCharsetProbe(PresenterBytes& out) {
+  PresenterAppend(out, "\x1b[");
+  PresenterAppendNumber(out, CharsetProbeRow);
+  PresenterAppend(out, "H\x1b[0;8;30;40m\xc3\xa4\x1b[6n\x1b[");
+  PresenterAppendNumber(out, CharsetProbeRow);
+  PresenterAppend(out, "H\x1b[0m\x1b[K");
+}
 
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
@@ -132,4 +157,45 @@ ProbedCharset CharsetOf(const TerminalReplies& replies) {
   if (replies.ProbeColumn == 2) return CharsetUtf8;
   if (replies.ProbeColumn == 3) return CharsetSingleBytes;
   return CharsetNotAnswered;
+}
+
+// The Linux console answers no palette query. DA1 comes last: its answer
+// ends the wait.
+void AppendQuery(PresenterBytes& out, const TerminalFacts& facts) {
+  Replies = TerminalReplies{};
+  QuerySent = false;
+  Settled = false;
+  if (!RepliesCanBeRead(facts)) return;
+  AppendCharsetProbe(out);
+  for (unsigned index = 0; index < 16 && !facts.LinuxConsole; ++index) {
+    PresenterAppend(out, "\x1b]4;");
+    PresenterAppendNumber(out, index);
+    PresenterAppend(out, ";?\x1b\\");
+  }
+  PresenterAppend(out, "\x1b[c");
+  QuerySent = true;
+}
+
+bool PresenterAwaitingReplies() { return QuerySent && !Replies.DeviceAttributesSeen && !Settled; }
+
+bool PresenterReplyAwaited() { return PresenterAwaitingReplies() || Palette.Check == CheckAsked; }
+
+// After settle only the answer to the palette check counts; a late reply
+// to the start's query never changes what was settled.
+void PresenterTakeReply(const uint8_t* bytes, size_t length) {
+  if (!QuerySent) return;
+  if (Settled) {
+    PaletteTakeCheckReply(bytes, length);
+  } else {
+    TakeReplyInto(Replies, bytes, length);
+  }
+}
+
+void SettleReplies() { Settled = true; }
+
+bool RepliesSettled() { return Settled; }
+
+bool PresenterTerminalUtf8(bool localeUtf8) {
+  ProbedCharset charset = CharsetOf(Replies);
+  return charset == CharsetNotAnswered ? localeUtf8 : charset == CharsetUtf8;
 }

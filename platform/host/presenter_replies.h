@@ -1,14 +1,26 @@
-// The terminal's replies to the presenter's questions, read by pure parsers
-// that fill a record: which terminal answered the device-attributes request
-// (DA1), the colours it reported to OSC 4 queries, and where the charset
-// probe (one two-byte UTF-8 character written at column 1 of
-// CharsetProbeRow) left its cursor. Nothing here sends or decides;
-// presenter_palette.h chooses the means from the record.
+// The presenter's question at start and the terminal's replies: the query
+// (the charset probe, one two-byte UTF-8 character written at column 1 of
+// CharsetProbeRow and the cursor's place asked; the 16 colours by OSC 4;
+// DA1), the wait for its answers, the routing of every reply the keyboard
+// finds, and pure parsers that fill the record Replies: which terminal
+// answered DA1, the colours it reported, and where the probe left its
+// cursor. The charset is decided here; presenter_palette.h chooses the
+// means from the record and answers its own check.
+//
+// Sequences sent from here, and why:
+//   CSI 2 H, CSI 0;8;30;40 m, "\xc3\xa4",  the charset probe, where a
+//   CSI 6 n, CSI 2 H, CSI 0 m, CSI K       two-byte UTF-8 character left the
+//                                          cursor, its row then erased
+//   OSC 4 ; i ; ? ST (16 of them), CSI c   the terminal's colours, and DA1,
+//                                          whose answer ends the wait
 #ifndef ZORVAPP_PLATFORM_HOST_PRESENTER_REPLIES_H
 #define ZORVAPP_PLATFORM_HOST_PRESENTER_REPLIES_H
 
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/host/presenter_bytes.h"
+#include "platform/host/terminal.h"
 
 enum DeviceAnswer {
   NotDeviceAttributes,
@@ -39,6 +51,38 @@ struct TerminalReplies {
   ReplyColour Colours[16];  // by OSC 4 (ANSI) index
   int ProbeColumn;          // 1-based, 0 until the probe's report came
 };
+
+extern TerminalReplies Replies;
+
+// Forgets every reply, then appends the question where its answers can be
+// read (the terminal on both sides, or a door's stream on both).
+void AppendQuery(PresenterBytes& out, const TerminalFacts& facts);
+
+// While this is true the host keeps reading input and hands recognised
+// replies to PresenterTakeReply; it gives up after
+// PresenterReplyTimeoutMilliseconds.
+bool PresenterAwaitingReplies();
+const int PresenterReplyTimeoutMilliseconds = 1000;
+
+// Whether the terminal owes an answer now: to the start's query, or to the
+// palette check after the first change. The keyboard then takes an ESC that
+// ended a read as a reply's first byte, not as the Escape key.
+bool PresenterReplyAwaited();
+
+// A complete reply from the terminal (OSC 4 colour report, DA1 answer or
+// cursor position report), as the keyboard decoder found it in the input,
+// introducer included. Taken at any time: after settle it answers the
+// check of the palette.
+void PresenterTakeReply(const uint8_t* bytes, size_t length);
+
+// The wait for replies is over, answered or not: from now on a reply only
+// answers the palette check. RepliesSettled says so.
+void SettleReplies();
+bool RepliesSettled();
+
+// Whether the terminal decodes UTF-8: as the charset probe showed, else
+// (no answer) as the locale says.
+bool PresenterTerminalUtf8(bool localeUtf8);
 
 // A DA1 answer: CSI ? ... c or CSI = ... c.
 DeviceAnswer ParseDeviceAttributes(const uint8_t* bytes, size_t length);
