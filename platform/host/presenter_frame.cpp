@@ -135,7 +135,7 @@ const PresenterBytes& PresenterStopBytes(const TerminalFacts& facts, bool resize
 
 const PresenterBytes& PresenterSuspendBytes() {
   PresenterBytesClear(Frame);
-  if (!State.Settled || State.Stopped) return Frame;
+  if (!RepliesSettled() || State.Stopped) return Frame;
   PaletteAppendRestore(Frame, Replies, false);
   PaletteForgetSent();
   PresenterAppend(Frame, "\x1b[0m\x1b[?25h");
