@@ -84,7 +84,7 @@ class Keys(unittest.TestCase):
         app.send("\r")
         self.at_field(app, FILE_NAME_PLACE)
         app.send("Esc\r")
-        self.assertEqual(app.wait_exit(RUN_TIMEOUT), 0, app.dump())
+        self.assertEqual(app.finish(RUN_TIMEOUT), 0, app.dump())
         lines = plain_lines(app, "Esc.app")
         for what, place, _, answer in ESCAPE_CASES:
             with self.subTest(what):
@@ -125,7 +125,7 @@ class Keys(unittest.TestCase):
                 app.send("\r")
                 self.at_field(app, FILE_NAME_PLACE)
                 app.send("Nörd\r".encode(charset))
-                self.assertEqual(app.wait_exit(RUN_TIMEOUT), 0, app.dump())
+                self.assertEqual(app.finish(RUN_TIMEOUT), 0, app.dump())
                 self.assertEqual(app.files(), ["Nörd.app"])
                 self.assertIn(LABELS[HANDLE] + b"\x86\x84\x94", plain_lines(app, "Nörd.app"))
 

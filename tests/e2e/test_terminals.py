@@ -183,7 +183,7 @@ class TerminalCases(unittest.TestCase):
     def test_no_cell_keeps_a_faded_colour_after_a_complete_run(self):
         app = self.start("vt100", TRUE_COLOUR)
         self.answer(app, list(zip(asked_places(SHORT), SHORT.typed())))
-        self.assertEqual(app.wait_exit(RUN_TIMEOUT * 2), 0)
+        self.assertEqual(app.finish(RUN_TIMEOUT * 2), 0)
         cursor = app.cell(*app.cursor())
         self.assertNotEqual(cursor.fg_rgb, cursor.bg_rgb, "the cursor's cell shows no cursor: %r" % cursor)
         for row in range(1, 26):
