@@ -43,6 +43,7 @@ const long WorkFileLook = 5;      // milliseconds between looks at the name
 
 bool Failed = false;
 bool WorkFileDeleted = false;
+std::string ApplicationFileName;
 int WorkFileKept = -1;  // the work file as created, locked, until its delete
 
 uint8_t ErrorCode(int error) {
@@ -167,6 +168,7 @@ bool DiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
 
 bool HostFileFailed() { return Failed; }
 bool HostWorkFileDeleted() { return WorkFileDeleted; }
+const char* HostApplicationFileName() { return ApplicationFileName.c_str(); }
 
 uint8_t PlatformCreateFile(const char* name, uint16_t* handle) {
   int fd = -1;
@@ -175,7 +177,8 @@ uint8_t PlatformCreateFile(const char* name, uint16_t* handle) {
     code = CreateWorkFile(HostName(name), &fd);
     if (code == 0) WorkFileKept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   } else {
-    code = CreateApplicationFile(HostName(name), &fd);
+    ApplicationFileName = HostName(name);
+    code = CreateApplicationFile(ApplicationFileName, &fd);
   }
   if (code == 0) *handle = static_cast<uint16_t>(fd);
   return Result(code);

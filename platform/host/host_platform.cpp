@@ -20,6 +20,7 @@
 #include <deque>
 
 #include "platform/host/files.h"
+#include "platform/host/host_platform_log.h"
 #include "platform/host/keyboard.h"
 #include "platform/host/presenter.h"
 #include "platform/host/presenter_replies.h"
@@ -384,5 +385,6 @@ void PlatformExit(uint8_t code) {
   PresenterStop();
   TerminalDrain();
   LeaveTerminal();
+  WriteRunLog(code);
   exit(code);
 }

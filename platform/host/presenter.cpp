@@ -40,6 +40,18 @@ void PresenterShowFrame() {
 
 void PresenterRedraw() { RedrawAsked = true; }
 
+const char* PresenterMeansName() {
+  switch (Palette.Means) {
+    case MeansTerminalPalette: return "palette";
+    case MeansCtermPalette: return "cterm-palette";
+    case MeansLinuxPalette: return "linux-palette";
+    case MeansTrueColour: return "24-bit";
+    case MeansHeldBack: return "held-back";
+    case MeansUndecided: break;
+  }
+  return "none";
+}
+
 void PresenterYieldCursor() { Send(PresenterYieldBytes()); }
 
 void PresenterSuspend() {

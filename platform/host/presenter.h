@@ -26,6 +26,11 @@ void PresenterStart();
 // loads the emulated DAC's text colours from what was learned.
 void PresenterSettle();
 
+// The fade means settled on, by name, for the sysop's log: "palette" (the
+// terminal's own, by OSC 4), "cterm-palette", "linux-palette", "24-bit",
+// "held-back", or "none" before settle.
+const char* PresenterMeansName();
+
 // Sends the difference since the last frame, unless the terminal has not
 // taken the last frame yet (then the next call sends the newest state).
 void PresenterShowFrame();
