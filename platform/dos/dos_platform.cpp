@@ -121,11 +121,18 @@ void PollConsole() {
 }
 
 // A key file's line ends are Enter whichever way it was written: CR LF,
-// CR alone or LF alone each press it once, as they do for the host.
+// CR alone or LF alone each press it once, as they do for the host. A file
+// that has no byte left has ended; a serial line that gave none after its
+// timeout is only idle (DOSBox's COM1 says it is ready and then does so).
 void ReadStream() {
   uint8_t byte = 0;
   Registers r = {Function(DosReadFile), StandardInput, 1, Low16(&byte)};
-  if (CallDos(r) || r.Ax == 0) EndOfInput();
+  if (CallDos(r)) EndOfInput();
+  if (r.Ax == 0) {
+    if (!InputIsPolledDevice) EndOfInput();
+    WaitForInterrupt();
+    return;
+  }
   const bool afterCarriageReturn = LastByteWasCarriageReturn;
   LastByteWasCarriageReturn = byte == CarriageReturn;
   if (byte == LineFeed) {

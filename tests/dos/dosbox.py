@@ -77,7 +77,11 @@ def clock_lines(clock):
 
 def program_line(session):
     """The program's command line; on a disk image, run there as A:."""
-    stdin = "" if session.typed is not None else " < C:\\KEYS.TXT"
+    stdin = " < C:\\KEYS.TXT"
+    if session.typed is not None:
+        stdin = ""
+    elif session.serial_line:
+        stdin = " < COM1"
     stdout = " > C:\\OUT.TXT" if session.output_to_file else ""
     line = "C:\\ZORVAPP%s%s" % (stdin, stdout)
     return ["A:", line, "C:"] if session.disk_image is not None else [line]
@@ -123,6 +127,7 @@ def configuration(session, directory):
         "[sblaster]", "sbtype=none",
         "[gus]", "gus=false",
         "[midi]", "mpu401=none",
+    ] + (["[serial]", "serial1=dummy"] if session.serial_line else []) + [
         "[autoexec]"] + autoexec + [""])
 
 
@@ -164,11 +169,14 @@ class Session:
     read ("7", "/L", "/P1"), resident those run just before the program
     ("/W", "/M30"). disk_image, bytes of a floppy image, is mounted as A:
     and the program runs there. machine and cputype are the emulator's.
-    output_to_file False leaves standard output on the console."""
+    output_to_file False leaves standard output on the console; serial_line
+    True gives the program COM1 as standard input, a serial port with
+    nothing on the line (DOSBox's dummy)."""
 
     def __init__(self, build, key_bytes=b"", clock="1996-03-07 09:05:00", setup=(),
                  prepare=None, typed=None, break_ticks=None, resident=(), disk_image=None,
-                 machine="svga_s3", cputype=None, emulator=DOSBOX, output_to_file=True):
+                 machine="svga_s3", cputype=None, emulator=DOSBOX, output_to_file=True,
+                 serial_line=False):
         self.build = build
         self.key_bytes = key_bytes
         self.clock = clock
@@ -182,6 +190,7 @@ class Session:
         self.cputype = cputype
         self.emulator = emulator
         self.output_to_file = output_to_file
+        self.serial_line = serial_line
 
     def on(self, emulator):
         """The same case on another emulator."""

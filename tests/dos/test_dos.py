@@ -60,6 +60,7 @@ CASES = {
     "break_at_keyboard": Session(BUILD, typed=TYPED_THEN_CONTROL_C),
     "ctrl_break_in_field": Session(BUILD, typed=TYPED_ZO, break_ticks=120),
     "ctrl_break_in_fade": Session(BUILD, typed=TYPED_ZO, break_ticks=10),
+    "idle_serial_line": Session(BUILD, serial_line=True, break_ticks=120),
     "keys_end_early": Session(BUILD, keys(NOT_SYSOP_KEYS[:3]) + b"1"),
     "directory_under_name": Session(BUILD, keys(NOT_SYSOP_KEYS), NOT_SYSOP.clock,
                                     prepare=refused_by_directory),
@@ -81,7 +82,8 @@ CASES = {
 # it hands a new file cluster 0, writes it over the image's root directory
 # and reads it back whole: a loss that no check of the program can see, so
 # the case runs on DOSBox-X alone, which reports the short write.
-EMULATORS_OF = {"cpu_286": (DOSBOX_X,), "full_floppy": (DOSBOX_X,)}
+# DOSBox-X's WebAssembly build aborts when given a serial port.
+EMULATORS_OF = {"cpu_286": (DOSBOX_X,), "full_floppy": (DOSBOX_X,), "idle_serial_line": (DOSBOX,)}
 HOST_RUNS = {
     "not_sysop": (keys(NOT_SYSOP_KEYS), NOT_SYSOP.clock),
     "sysop": (keys(SYSOP_KEYS), SYSOP.clock),
@@ -216,6 +218,19 @@ class DosProgram(unittest.TestCase):
                 self.assertEqual(result.after.text(before.row, before.column, before.column + 1), b"^C")
                 self.assertEqual((result.after.column, result.after.row), (1, before.row + 1))
                 self.assertLessEqual(result.after.ticks - before.ticks, 13)
+                self.assert_machine_given_back(result)
+
+    # Standard input on a serial line with nothing on it: the run waits in
+    # the handle field, neither ended nor typed into by the idle line, and a
+    # Ctrl-Break there stops it at once.
+    def test_an_idle_serial_line_waits_and_a_ctrl_break_stops_it(self):
+        for name, emulator in runs("idle_serial_line"):
+            with self.subTest(name, emulator=emulator):
+                result = self.session(name, emulator)
+                self.assertEqual(result.code, 255)
+                self.assertEqual(result.files, {})
+                self.assertEqual(result.after.text(5, 13, 15), b"^C\xf9")
+                self.assertLessEqual(result.after.ticks - result.before.ticks, 120 + 13)
                 self.assert_machine_given_back(result)
 
     def test_keys_that_end_early_end_the_run_as_a_hang_up(self):
