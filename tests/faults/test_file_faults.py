@@ -2,7 +2,8 @@
 fills while the work file, the application file or the last buffer is
 written, a create refused at step 5, a directory that cannot be written, a
 link, hard link, FIFO or device planted under either name, another user's
-TEMP.$$$ left behind, and two runs side by side in a drop box.
+TEMP.$$$ left behind, two runs side by side in a drop box, and a disk
+that takes the application file's writes and keeps nothing.
 Each checks the report on standard output, the exit code and what stays on
 disk. The file phase runs alone in build/file_phase_driver over the host's
 real file services.
@@ -26,6 +27,7 @@ from build_tree import build_path
 
 DRIVER = build_path("file_phase_driver")
 SLOW_DISK = build_path("libslow_work_file.so")
+LYING_DISK = build_path("liblying_disk.so")
 NOBODY = 65534
 OTHER_USER = "zorvapp-other"
 
@@ -37,8 +39,9 @@ def driver_command(applicant, stem, as_user=None):
     return command
 
 
-def run_driver(directory, applicant, stem, as_user=None):
-    result = subprocess.run(driver_command(applicant, stem, as_user), cwd=directory, capture_output=True, timeout=20)
+def run_driver(directory, applicant, stem, as_user=None, env=None):
+    result = subprocess.run(driver_command(applicant, stem, as_user), cwd=directory, capture_output=True, timeout=20,
+                            env=env)
     return result.stdout, result.returncode
 
 
@@ -128,6 +131,19 @@ class FullDisk(Mounted):
         self.assertEqual(names(self.directory), {"TEMP.$$$", "Zorro.app"})
         self.assertEqual(read_bytes(os.path.join(self.directory, "TEMP.$$$")), text)
         self.assertEqual(read_bytes(os.path.join(self.directory, "Zorro.app")), scrambled(text[:1024]))
+
+
+class LyingDisk(Mounted):
+    # Every write to the application file is taken as done and kept
+    # nowhere: read back after closing, the file is short of the text, and
+    # the run stops at that check with 101, the plain text left in TEMP.$$$.
+    def test_application_file_that_keeps_nothing(self):
+        env = dict(os.environ, LD_PRELOAD=LYING_DISK)
+        output, code = run_driver(self.directory, "not-sysop", "Zorro", env=env)
+        self.assertStopped(output, code, b"Runtime error 101 at 0002:00A0.\r\n", 101)
+        self.assertEqual(names(self.directory), {"TEMP.$$$", "Zorro.app"})
+        self.assertEqual(read_bytes(os.path.join(self.directory, "TEMP.$$$")), golden("applicant_not_sysop.txt"))
+        self.assertEqual(read_bytes(os.path.join(self.directory, "Zorro.app")), b"")
 
 
 class RefusedCreate(Mounted):
