@@ -55,7 +55,6 @@ const uint16_t PitControlPort = 0x43;
 const uint16_t PitChannel2Port = 0x42;
 const uint16_t SpeakerPort = 0x61;
 const uint8_t SpeakerGateBits = 0x03;
-const uint32_t PitHertz = 1193182;
 
 Vector SavedBreakVector;
 
@@ -317,7 +316,7 @@ bool PlatformBreakPending() { return DosBreakFlag != 0; }
 void PlatformAnswersComplete() { AnswersComplete = true; }
 
 void PlatformStartTone(uint16_t hertz) {
-  const uint16_t divisor = static_cast<uint16_t>(PitHertz / hertz);
+  const uint16_t divisor = static_cast<uint16_t>(TimerClocksPerSecond / hertz);
   OutByte(PitControlPort, 0xB6);  // channel 2, both bytes, square wave
   OutByte(PitChannel2Port, static_cast<uint8_t>(divisor));
   OutByte(PitChannel2Port, static_cast<uint8_t>(divisor >> 8));
