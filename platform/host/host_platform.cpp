@@ -1,12 +1,23 @@
 // The host's bindings of platform.h beyond the emulated PC (pc_platform.cpp)
 // and the files (files.cpp): keyboard, break, tone, pauses, clock, standard
-// output and exit, and the emulated PC's clock. One wait loop serves every
-// wait: it presents the frame, then sleeps in poll on the input, the output
-// while it has bytes pending, and the signal wake, until its deadline or
-// its key. Signals and the end of input are acted on only here, and not
-// from the stem's acceptance until the application file is made, nor on a
-// run-time error stop's way to its report: a finished application and the
-// report of a failed one are never lost.
+// output and exit, and the emulated PC's clock. One wait loop (Wait) serves
+// every wait: it presents the frame, then sleeps in poll on the input, the
+// output while it has bytes pending, and the signal wake, until its
+// deadline or its key. The core waits in four places, and each of them
+// comes here:
+//   a key            ReadKeyCode (the field editor) -> PlatformWaitForKey
+//   a pause          Pause (a fade step's 5 ms, a beep's 200 ms) -> PlatformPause
+//   the retrace      WaitVerticalRetrace reads port 3DAh, and the emulated PC
+//                    sleeps to the bit's next change -> PcSleepUntilMicroseconds
+//   the timer latch  the timer watch latches the count at port 43h, and a
+//                    latch in the same microsecond as the last sleeps one
+//                    -> PcSleepUntilMicroseconds
+// So a port read can present a frame and end the run. Besides these, the
+// start waits for the terminal's replies and a complete run holds its
+// closing screen. Signals and the end of input are acted on only in a
+// wait, and not from the stem's acceptance until the application file is
+// made, nor on a run-time error stop's way to its report: a finished
+// application and the report of a failed one are never lost.
 // Calls terminal.h, keyboard.h, signals.h, presenter.h, presenter_replies.h
 // and the OS.
 #include "platform/host/host_platform.h"
@@ -61,8 +72,8 @@ bool EndedWithNothingQueued = false;
 bool AnswersComplete = false;
 // Between StartTone and StopTone: the pause is the beep's length.
 bool ToneSounding = false;
-// An ending signal has come and the input that was there is queued.
-bool InputBeforeTheSignalTaken = false;
+// An ending signal has come, and the input that had arrived by then is read.
+bool InputAtTheSignalRead = false;
 // The input asked for the screen anew (Ctrl-L, or a telnet client's size).
 bool ScreenAskedFor = false;
 // The last beep rang while more keys waited: the next ones are silent.
@@ -115,7 +126,7 @@ void ReadInput() {
 
 // Whether this wait may end the run on a signal or a hang-up: not while a
 // finished application is being made, nor on a stop's way to its report.
-bool StopsActedOn() {
+bool SignalsAndHangUpsMayEndTheRun() {
   if (HostFileFailed()) return false;
   return !AnswersComplete || HostWorkFileDeleted();
 }
@@ -130,10 +141,10 @@ void ReadArrivedInput() {
 // takes them first, so the stem's Enter in a door's last packet is not lost
 // to the signal that its hang-up sends. Input is read once for this, so
 // typing after the signal cannot hold it off.
-bool KeysBeforeTheSignal(WaitFor what) {
+bool KeysFromBeforeTheSignalWait(WaitFor what) {
   if (what != WaitFor::Key) return false;
-  if (!InputBeforeTheSignalTaken) ReadArrivedInput();
-  InputBeforeTheSignalTaken = true;
+  if (!InputAtTheSignalRead) ReadArrivedInput();
+  InputAtTheSignalRead = true;
   return !Keys.empty();
 }
 
@@ -183,7 +194,7 @@ bool ActOnSignals(WaitFor what) {
     TypingSeen();
   }
   bool closing = what == WaitFor::ClosingScreen;
-  if (EndingSignal() != 0 && !closing && StopsActedOn() && !KeysBeforeTheSignal(what)) {
+  if (EndingSignal() != 0 && !closing && SignalsAndHangUpsMayEndTheRun() && !KeysFromBeforeTheSignalWait(what)) {
     StopAtWait("\r\n", static_cast<uint8_t>(128 + EndingSignal()));
   }
   if (InterruptSignalled()) BreakTyped = true;
@@ -206,27 +217,33 @@ uint64_t IdleDeadline() {
   return LastKeyAt + (IdleBeeped ? IdleEndMicroseconds : IdleBeepMicroseconds);
 }
 
-// Whether the wait is over. A key wait that no input can ever end ends the
-// run: the caller has hung up.
+// Whether the wait is over: a question of the state alone.
 bool WaitOver(WaitFor what, uint64_t deadline) {
   switch (what) {
-    case WaitFor::Key:
-      if (!Keys.empty() || BreakTyped) return true;
-      if (InputEnded) StopOnHangUp();
-      ActOnIdleCaller();
-      return false;
+    case WaitFor::Key: return !Keys.empty() || BreakTyped;
     case WaitFor::ClosingScreen:
       return !Keys.empty() || BreakTyped || InputEnded || EndingSignal() != 0 ||
              PcNowMicroseconds() >= deadline;
-    case WaitFor::Deadline:
-      if (EndedWithNothingQueued && StopsActedOn()) StopOnHangUp();
-      if (BreakTyped && !AnswersComplete) StopOnBreakAtWait();
-      return PcNowMicroseconds() >= deadline;
+    case WaitFor::Deadline: return PcNowMicroseconds() >= deadline;
     case WaitFor::Replies:
       if (InputEnded || PcNowMicroseconds() >= deadline) return true;
       return !PresenterAwaitingReplies() && !WindowSizeAwaited;
   }
   return true;
+}
+
+// The step of a wait that may end the run, before it asks whether it is
+// over: a key wait that no key can end (the caller has hung up, or has
+// been idle too long), and a timed wait (a pause, the retrace, the timer)
+// once the caller has hung up or typed a break before the stem.
+void StopIfDue(WaitFor what) {
+  if (what == WaitFor::Key && !WaitOver(what, Forever)) {
+    if (InputEnded) StopOnHangUp();
+    ActOnIdleCaller();
+  } else if (what == WaitFor::Deadline) {
+    if (EndedWithNothingQueued && SignalsAndHangUpsMayEndTheRun()) StopOnHangUp();
+    if (BreakTyped && !AnswersComplete) StopOnBreakAtWait();
+  }
 }
 
 // Milliseconds until the deadline, rounded up so that poll never wakes
@@ -256,6 +273,7 @@ void Wait(WaitFor what, uint64_t deadline) {
   if (what != WaitFor::Replies) PresenterShowFrame();
   for (;;) {
     bool woken = ActOnSignals(what);
+    StopIfDue(what);
     if (WaitOver(what, deadline)) return;
     // The signal may have been a resize: the presenter redraws for it.
     if ((woken || ScreenAskedFor) && what != WaitFor::Replies) PresenterShowFrame();
@@ -264,6 +282,9 @@ void Wait(WaitFor what, uint64_t deadline) {
   }
 }
 
+// Twice: the first frame is skipped while the stream still holds an
+// earlier one (frames coalesce), so only after the first drain has emptied
+// it is the newest screen sure to go out; the second drain sees it taken.
 void PresentAndDrain() {
   PresenterShowFrame();
   TerminalDrain();
@@ -281,7 +302,7 @@ void StartInput() {
   EndedWithNothingQueued = false;
   AnswersComplete = false;
   ToneSounding = false;
-  InputBeforeTheSignalTaken = false;
+  InputAtTheSignalRead = false;
   ScreenAskedFor = false;
   BellRungForWaitingKeys = false;
   TypingSeen();
