@@ -14,6 +14,7 @@ import tempfile
 import time
 import unittest
 
+from applicants import SHORT, Applicant
 from application_files import read_bytes, scrambled
 from build_tree import build_path
 
@@ -21,12 +22,11 @@ PROGRAM = build_path("zorvapp")
 SLOW_DISK = build_path("libslow_work_file.so")
 RUN_TIMEOUT = 30
 CLOCK_NANOSLEEP_CALL = "230"  # on x86-64, as /proc/PID/syscall names it: only the wait sleeps so
-# A whole interview as one paste: a non-sysop, one reason, the stem.
-ANSWERS = "Zed\rCoder\rAnn Bee\r42\rnone\r4612345\ra@b.c\r5\r486DX\r14400\rn\rAlpha\r111\rBeta\r222\r"
 
 
 def keys(reason, stem):
-    return (ANSWERS + reason + "\r\r" + stem + "\r").encode()
+    """A whole interview as one paste, with its own reason and stem."""
+    return ("\r".join(Applicant(SHORT.fields, [reason], stem).typed()) + "\r").encode()
 
 
 def wait_until(condition, what, timeout=10):
