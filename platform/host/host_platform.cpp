@@ -307,6 +307,7 @@ void StartInput() {
   BellRungForWaitingKeys = false;
   TypingSeen();
   WindowSizeAwaited = Terminal.InputIsSocket;
+  NoteRunPeer();
   if (Terminal.InputIsSocket) TerminalWrite(TelnetOffer, sizeof TelnetOffer - 1);
 }
 

@@ -20,6 +20,7 @@
 namespace {
 
 const int LogDescriptor = 2;
+std::string RunPeer = "-";
 
 bool SameFile(int a, int b) {
   struct stat first, second;
@@ -33,7 +34,7 @@ bool LogKeptApart() {
          !SameFile(LogDescriptor, TerminalInputDescriptor());
 }
 
-std::string Peer() {
+std::string PeerNow() {
   struct sockaddr_storage address = {};
   socklen_t length = sizeof address;
   if (getpeername(TerminalInputDescriptor(), reinterpret_cast<sockaddr*>(&address), &length) != 0) return "-";
@@ -77,9 +78,11 @@ std::string Now() {
 
 }  // namespace
 
+void NoteRunPeer() { RunPeer = PeerNow(); }
+
 void WriteRunLog(uint8_t code) {
   if (!LogKeptApart()) return;
-  std::string line = "zorvapp[" + std::to_string(getpid()) + "] " + Now() + " peer=" + Peer() +
+  std::string line = "zorvapp[" + std::to_string(getpid()) + "] " + Now() + " peer=" + RunPeer +
                      " charset=" + (Terminal.Utf8 ? "utf-8" : "cp437") + " fades=" + PresenterMeansName() +
                      " stem=" + Stem() + " exit=" + std::to_string(code) + " " + Meaning(code) + "\n";
   ssize_t ignored = write(LogDescriptor, line.data(), line.size());

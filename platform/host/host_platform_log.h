@@ -17,4 +17,8 @@
 // application file is made.
 void WriteRunLog(uint8_t code);
 
+// At the start, while the caller is still connected: the peer's address is
+// learned for the line (after a hang-up the socket no longer names it).
+void NoteRunPeer();
+
 #endif

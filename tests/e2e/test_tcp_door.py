@@ -130,7 +130,7 @@ class LogAndHangUp(TcpSteps, unittest.TestCase):
         cases = [(b"\xff\xf4", b"-", b"255", b"break"), (b"", b"-", b"129", b"hang-up")]
         for typed, stem, code, meaning in cases:
             with self.subTest(meaning=meaning):
-                app = self.start(naws(80, 25), socket="pair")
+                app = self.start(naws(80, 25), socket="tcp")
                 self.at_field(app, HANDLE)
                 app.send(b"Ze")
                 app.wait_for_text(HANDLE[0], HANDLE[1], "Ze")
@@ -139,6 +139,7 @@ class LogAndHangUp(TcpSteps, unittest.TestCase):
                 app.wait_exit()
                 match = LOG_LINE.fullmatch(app.log())
                 self.assertIsNotNone(match, app.log())
+                self.assertRegex(match.group(1), rb"127\.0\.0\.1:\d+")
                 self.assertEqual(match.group(4, 5, 6), (stem, code, meaning))
 
     def test_no_answer_in_the_log(self):
