@@ -171,6 +171,26 @@ TEST(PresenterPalette, StopPutsTheTerminalsColoursBack) {
   EXPECT_EQ(Stop(facts), "");
 }
 
+// A stop from outside (job control) gives the colours back as the stop does,
+// the cursor shown and wrap on; once continued, the next frame sets the
+// run's colours again and draws every cell anew.
+TEST(PresenterPalette, AStopFromOutsideGivesTheColoursBackAndTakesThemAgain) {
+  TerminalFacts facts = Facts();
+  Settle(facts, FourteenReplies());
+  PlaceTheCursor(5, 10);
+  Frame(facts);
+  TextColour(4)[0] = 10;
+  Frame(facts);
+  EXPECT_EQ(Suspend(),
+            "\x1b]4;1;rgb:ffff/8080/0000\x1b\\\x1b]104;14\x1b\\\x1b]104;15\x1b\\"
+            "\x1b[0m\x1b[?25h\x1b[?7h");
+  std::string again = Frame(facts);
+  EXPECT_EQ(Count(again, "\x1b]4;1;rgb:28/82/00\x1b\\"), 1u);
+  EXPECT_EQ(Count(again, "\x1b[2J"), 1u);
+  EXPECT_EQ(Count(again, "\x1b[?7l"), 1u);
+  EXPECT_EQ(Frame(facts), "");
+}
+
 TEST(PresenterPalette, EmergencyBytesPutEveryColourBack) {
   size_t length = 1;
   PresenterQueryBytes(Facts());

@@ -41,6 +41,7 @@ inline std::string Frame(const TerminalFacts& facts, bool resized = false) {
 }
 
 inline std::string Stop(const TerminalFacts& facts) { return AsString(PresenterStopBytes(facts, false)); }
+inline std::string Suspend() { return AsString(PresenterSuspendBytes()); }
 
 inline void WriteText(int column, int row, const std::string& text, uint8_t attribute) {
   for (size_t i = 0; i < text.size(); ++i) {
