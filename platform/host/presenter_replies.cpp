@@ -12,6 +12,7 @@ namespace {
 
 bool QuerySent = false;
 bool Settled = false;
+bool LastAnswerCame = false;  // DA1's, before or after settle
 
 // A terminal on only one side (keys piped in to a terminal, or a terminal's
 // keys with the output piped away) cannot hand its replies back to us:
@@ -165,6 +166,7 @@ void AppendQuery(PresenterBytes& out, const TerminalFacts& facts) {
   Replies = TerminalReplies{};
   QuerySent = false;
   Settled = false;
+  LastAnswerCame = false;
   if (!RepliesCanBeRead(facts)) return;
   AppendCharsetProbe(out);
   for (unsigned index = 0; index < 16 && !facts.LinuxConsole; ++index) {
@@ -178,12 +180,17 @@ void AppendQuery(PresenterBytes& out, const TerminalFacts& facts) {
 
 bool PresenterAwaitingReplies() { return QuerySent && !Replies.DeviceAttributesSeen && !Settled; }
 
-bool PresenterReplyAwaited() { return PresenterAwaitingReplies() || Palette.Check == CheckAsked; }
+// The start's answers are owed until DA1's, the last, has come, also after
+// the wait for them gave up: a slow link's late replies are still replies.
+bool PresenterReplyAwaited() {
+  return (QuerySent && !LastAnswerCame) || Palette.Check == CheckAsked;
+}
 
 // After settle only the answer to the palette check counts; a late reply
 // to the start's query never changes what was settled.
 void PresenterTakeReply(const uint8_t* bytes, size_t length) {
   if (!QuerySent) return;
+  if (ParseDeviceAttributes(bytes, length) != NotDeviceAttributes) LastAnswerCame = true;
   if (Settled) {
     PaletteTakeCheckReply(bytes, length);
   } else {

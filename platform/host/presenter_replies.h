@@ -64,9 +64,10 @@ void AppendQuery(PresenterBytes& out, const TerminalFacts& facts);
 bool PresenterAwaitingReplies();
 const int PresenterReplyTimeoutMilliseconds = 1000;
 
-// Whether the terminal owes an answer now: to the start's query, or to the
-// palette check after the first change. The keyboard then takes an ESC that
-// ended a read as a reply's first byte, not as the Escape key.
+// Whether the terminal owes an answer now: to the start's query (until its
+// last answer, DA1's, has come, however late), or to the palette check
+// after the first change. The keyboard then takes an ESC that ended a read
+// as a reply's first byte, not as the Escape key.
 bool PresenterReplyAwaited();
 
 // A complete reply from the terminal (OSC 4 colour report, DA1 answer or

@@ -25,6 +25,25 @@ TEST(PresenterReplies, QueryProbesTheCharsetAsksEachColourThenDeviceAttributes) 
   EXPECT_TRUE(PresenterAwaitingReplies());
 }
 
+// A reply is owed until DA1's answer, the last, has come, also after the
+// wait gave up: the keyboard then takes a late reply split after its ESC
+// whole. The palette check owes one again.
+TEST(PresenterReplies, RepliesAreAwaitedUntilTheLastAnswer) {
+  TerminalFacts facts = Facts();
+  Settle(facts, {});
+  EXPECT_FALSE(PresenterAwaitingReplies());
+  EXPECT_TRUE(PresenterReplyAwaited());
+  Reply("\x1b]4;1;rgb:aaaa/0000/0000\x1b\\");
+  EXPECT_TRUE(PresenterReplyAwaited());
+  Reply("\x1b[?62c");
+  EXPECT_FALSE(PresenterReplyAwaited());
+  Settle(facts, {"\x1b[?62c"});
+  EXPECT_FALSE(PresenterReplyAwaited());
+  facts.InputIsTerminal = false;
+  Settle(facts, {});
+  EXPECT_FALSE(PresenterReplyAwaited());
+}
+
 // Where the probe left the cursor says the charset; no answer, or one from
 // another row or column, leaves it to the locale.
 TEST(PresenterReplies, TheProbesAnswerSettlesTheCharset) {
