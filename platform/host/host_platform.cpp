@@ -24,6 +24,7 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
@@ -168,14 +169,21 @@ bool KeysFromBeforeTheSignalWait(WaitFor what) {
 [[noreturn]] void StopOnHangUp() { StopAtWait("\r\n", HangUpExitCode); }
 
 // A stop from outside (job control, a sysop): the terminal is given back as
-// at exit before the run stops, and taken again when it continues. A stop
-// that our own giving back raised (from the background) is no new stop;
-// where the kernel drops the stop (no shell could continue the run) the run
-// simply goes on.
+// at exit before the run stops, and taken again when it continues. A run
+// continued in the background (a shell's bg) stops again at once, as a
+// background job that reads its terminal does, until it is brought to the
+// foreground; a stop that the kernel drops (no shell could continue the
+// run) brings no continue, and the run simply goes on. A stop that our own
+// giving back raised is no new stop.
 void StopForTheShell(int number) {
   PresenterSuspend();
   TerminalSuspend();
   StopAsTheSignalSays(number);
+  TakeContinueSignal();
+  while (TerminalInBackground()) {
+    StopAsTheSignalSays(SIGTTIN);
+    if (!TakeContinueSignal()) break;
+  }
   TakeStopSignal();
   TerminalResume();
   PresenterRedraw();

@@ -209,6 +209,12 @@ void TerminalResume() {
   if (FoundOutputFlags != -1) fcntl(OutputFd, F_SETFL, FoundOutputFlags | O_NONBLOCK);
 }
 
+bool TerminalInBackground() {
+  if (!Entered || !RawMode) return false;
+  pid_t foreground = tcgetpgrp(InputFd);
+  return foreground > 0 && foreground != getpgrp();
+}
+
 void TerminalEmergencyRestore() {
   if (!Entered) return;
   if (FoundOutputFlags != -1) fcntl(OutputFd, F_SETFL, FoundOutputFlags);

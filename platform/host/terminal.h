@@ -52,6 +52,9 @@ void TerminalBeginLeaving();
 void TerminalSuspend();
 // After SIGCONT: raw mode and the non-blocking output again.
 void TerminalResume();
+// The terminal in raw mode is the controlling one and another process
+// group has it in the foreground (the run was continued by a shell's bg).
+bool TerminalInBackground();
 // For a crash-signal handler, async-signal-safe: the mode and descriptor
 // flags back as found.
 void TerminalEmergencyRestore();
