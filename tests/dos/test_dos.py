@@ -5,13 +5,13 @@ keyboard buffer; what it leaves checked against the golden texts and the
 host program's files, and the display read back cell by cell. The
 machines people have are set up by SCRDUMP or the emulator: 50 lines,
 page 1, a failing BIOS wait, a short memory block, EGA and Hercules cards,
-a 286 (DOSBox-X only: DOSBox 0.74 has no 286), a full floppy. The sessions
+a 286 (DOSBox-X only: DOSBox 0.74 has no 286), a full floppy, an idle
+serial line as standard input (DOSBox only). The sessions
 of all cases run at the start, side by side; each test then checks what
 its own sessions left. An emulator that is not installed skips its cases.
 """
 import concurrent.futures
 import os
-import shutil
 import unittest
 
 from applicants import NOT_SYSOP, SYSOP
@@ -82,7 +82,9 @@ CASES = {
 # it hands a new file cluster 0, writes it over the image's root directory
 # and reads it back whole: a loss that no check of the program can see, so
 # the case runs on DOSBox-X alone, which reports the short write.
-# DOSBox-X's WebAssembly build aborts when given a serial port.
+# DOSBox-X's WebAssembly build aborts when given a serial port. (No case
+# reads NUL as standard input: DOSBox 0.74's NUL gives zero bytes without
+# end, so the run would never end there; DOSBox-X's gives end of input.)
 EMULATORS_OF = {"cpu_286": (DOSBOX_X,), "full_floppy": (DOSBOX_X,), "idle_serial_line": (DOSBOX,)}
 HOST_RUNS = {
     "not_sysop": (keys(NOT_SYSOP_KEYS), NOT_SYSOP.clock),
