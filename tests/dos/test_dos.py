@@ -224,7 +224,10 @@ class DosProgram(unittest.TestCase):
 
     # Standard input on a serial line with nothing on it: the run waits in
     # the handle field, neither ended nor typed into by the idle line, and a
-    # Ctrl-Break there stops it at once.
+    # Ctrl-Break there stops it. DOSBox's COM1 always says a byte is ready,
+    # and its read then waits about half a second for one, so the break is
+    # seen when that read gives up (9 ticks here; a DOS whose COM driver
+    # tells its input status sees it at once).
     def test_an_idle_serial_line_waits_and_a_ctrl_break_stops_it(self):
         for name, emulator in runs("idle_serial_line"):
             with self.subTest(name, emulator=emulator):
