@@ -50,6 +50,7 @@ void BackToGround(KeyboardDecoder& d) {
   d.State = KeyboardState::Ground;
   d.Sequence.clear();
   d.Overlong = false;
+  d.AfterEscapeKey = false;
 }
 
 void BeginEscape(KeyboardDecoder& d) {
@@ -244,10 +245,49 @@ void EscapeByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
   }
 }
 
-// A byte that cannot belong to the sequence under way ends it unfinished:
-// the sequence is dropped and the byte counts on its own.
-void Abandon(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
+// What followed the Escape key alone was typed, not a key's sequence: its
+// bytes, ESC left out, are typed as they came.
+void TypeSequence(KeyboardDecoder& d, KeyboardOutput& output) {
+  std::string typed = d.Sequence.substr(1);
   BackToGround(d);
+  for (char c : typed) GroundByte(d, static_cast<uint8_t>(c), output);
+}
+
+// The parameters (digits and ";" only) and final byte of a key's CSI or SS3
+// sequence, as terminals send them for the keys, with or without modifiers.
+bool EndsAsKey(const std::string& body, uint8_t final, const char* finals) {
+  for (char c : body) {
+    if ((c < '0' || c > '9') && c != ';') return false;
+  }
+  for (const char* f = finals; *f != 0; ++f) {
+    if (*f == static_cast<char>(final)) return true;
+  }
+  return false;
+}
+
+const char* const CsiKeyFinals = "ABCDEFGHKPQRSZ~";
+// rxvt-unicode sends its Ctrl-arrows as SS3 a to d.
+const char* const Ss3KeyFinals = "ABCDEFHMPQRSabcd";
+
+// After the Escape key alone, a sequence that ends as no key was typed.
+// The body is what follows the sequence's introducer ("[", "O" or "[[").
+bool TypedAfterEscapeKey(KeyboardDecoder& d, size_t introducer, uint8_t final, const char* finals,
+                         KeyboardOutput& output) {
+  if (!d.AfterEscapeKey || EndsAsKey(d.Sequence.substr(1 + introducer), final, finals)) return false;
+  Append(d, final);
+  TypeSequence(d, output);
+  return true;
+}
+
+// A byte that cannot belong to the sequence under way ends it unfinished:
+// the sequence is dropped (typed, when it followed the Escape key alone) and
+// the byte counts on its own.
+void Abandon(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
+  if (d.AfterEscapeKey) {
+    TypeSequence(d, output);
+  } else {
+    BackToGround(d);
+  }
   if (b == Esc) {
     BeginEscape(d);
   } else {
@@ -261,7 +301,7 @@ void CsiByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
   } else if (IsParameter(b) || IsIntermediate(b)) {
     Append(d, b);
   } else if (IsFinal(b)) {
-    FinishCsi(d, b, output);
+    if (!TypedAfterEscapeKey(d, 1, b, CsiKeyFinals, output)) FinishCsi(d, b, output);
   } else {
     Abandon(d, b, output);
   }
@@ -273,6 +313,7 @@ void CsiLinuxByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
     Abandon(d, b, output);
     return;
   }
+  if (TypedAfterEscapeKey(d, 2, b, "ABCDE", output)) return;
   BackToGround(d);
   if (b >= 'A' && b <= 'E') Scan(output, ScanF1 + (b - 'A'));
 }
@@ -281,7 +322,7 @@ void Ss3Byte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
   if (IsParameter(b)) {
     Append(d, b);
   } else if (IsFinal(b)) {
-    FinishSs3(d, b, output);
+    if (!TypedAfterEscapeKey(d, 1, b, Ss3KeyFinals, output)) FinishSs3(d, b, output);
   } else {
     Abandon(d, b, output);
   }
@@ -293,6 +334,7 @@ void LoneEscapeByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
   if (goesOn) {
     d.State = KeyboardState::Escape;
     EscapeByte(d, b, output);
+    d.AfterEscapeKey = !d.RepliesAwaited && (b == '[' || b == 'O');
     return;
   }
   BackToGround(d);

@@ -3,7 +3,8 @@
 // and no clock. The Escape key types nothing and loses nothing: an ESC that
 // ends a read may be that key alone, so what comes in a later read is taken
 // as typed, unless it goes on with a key's sequence that a slow link split
-// ("[" or "O" next), or with a reply's string while a reply is awaited. An
+// ("[" or "O" next and then the rest of a key's sequence: "[x" or "Oscar"
+// is typed), or with a reply's string while a reply is awaited. An
 // ESC with more in the same read is a sequence, or Alt with a key, which is
 // dropped whole. On a socket (a door on a TCP link) telnet commands are
 // taken out first; on a terminal or a pipe every byte is typed as it is.
@@ -58,6 +59,9 @@ struct KeyboardDecoder {
   std::string Subnegotiation;  // its bytes after SB, IAC IAC as one 255
   KeyboardState State = KeyboardState::Ground;
   std::string Sequence;   // the escape sequence so far, ESC included
+  // The sequence began in a read after its ESC, the Escape key's alone: it
+  // is a key only if it ends as one, else its bytes were typed.
+  bool AfterEscapeKey = false;
   bool Overlong = false;  // the sequence outgrew Sequence; it is dropped
   int MouseMissing = 0;   // characters of an X10 mouse report still to come
   bool MouseContinued = false;  // within a two-byte UTF-8 coordinate

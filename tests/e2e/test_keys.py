@@ -34,6 +34,8 @@ ESCAPE_CASES = [
      [(ESC, None), ("Pascal is what I write.", "Pascal is what I write.")], b"Pascal is what I write."),
     ("a lone Esc before ] in the reasons", REASON_PLACES[1], [(ESC, None), ("]-[ too", "]-[ too")],
      b"]-[ too"),
+    ("a lone Esc before O and before [ in the reasons", REASON_PLACES[2],
+     [(ESC, None), ("Oscar ", "Oscar "), (ESC, None), ("[x]", "Oscar [x]")], b"Oscar [x]"),
 ]
 REST = [(YEARS, "5"), (COMPUTER, "486DX"), (MODEM, "14400"), (SYSOP, "n"), (BOARD1, "Alpha"),
         (NUMBER1, "111"), (BOARD2, "Beta"), (NUMBER2, "222")]
@@ -77,10 +79,10 @@ class Keys(unittest.TestCase):
             self.type_pieces(app, place, cases[place][1])
         for place, text in [(AFFILIATIONS, "none"), (VOICE, "4612345"), (EMAIL, "a@b.c")] + REST:
             self.answer(app, place, text)
-        for place in REASON_PLACES[:2]:
+        for place in REASON_PLACES[:3]:
             self.at_field(app, place)
             self.type_pieces(app, place, cases[place][1])
-        self.at_field(app, REASON_PLACES[2])
+        self.at_field(app, REASON_PLACES[3])
         app.send("\r")
         self.at_field(app, FILE_NAME_PLACE)
         app.send("Esc\r")

@@ -92,8 +92,9 @@ void Enter(Script& s, Expected& e) {
 }
 
 // A reply ended by a lone ESC: the next input may be anything.
-// A string the terminal sends unasked is only taken whole with its ESC in
-// the same read.
+// A string or report the terminal sends unasked is only taken whole with its
+// ESC in the same read: split after it, it would be what follows the Escape
+// key alone, which is typed unless it ends as a key's sequence.
 void JoinAfterEsc(bool awaited, Expected& e) {
   if (!awaited) e.Joined.push_back(e.Bytes.size() + 1);
 }
@@ -121,7 +122,8 @@ void ControlString(Script& s, bool awaited, Expected& e) {
   e.Bytes += (s.Next() & 1) ? "\x1b\\" : "\x07";
 }
 
-void Report(Script& s, Expected& e) {
+void Report(Script& s, bool awaited, Expected& e) {
+  JoinAfterEsc(awaited, e);
   static const char* const Reports[] = {"\x1b[?1;2c", "\x1b[=67;84;101;114;109;1;262c", "\x1b[>41;354;0c",
                                         "\x1b[24;80R", "\x1b[?2026;2$y", "\x1b[<0;12;5M", "\x1b[<3;1;1m",
                                         "\x1b[0n"};
@@ -130,7 +132,8 @@ void Report(Script& s, Expected& e) {
   if (which < 2 || which == 3) e.Replies.push_back(Reports[which]);
 }
 
-void MouseReport(Script& s, bool utf8, Expected& e) {
+void MouseReport(Script& s, bool utf8, bool awaited, Expected& e) {
+  JoinAfterEsc(awaited, e);
   e.Bytes += "\x1b[M";
   for (int i = 0; i < 3; ++i) {
     uint8_t value = static_cast<uint8_t>(0x20 + s.Next() % 0xDF);
@@ -194,8 +197,8 @@ void Step(Script& s, bool utf8, bool awaited, Expected& e) {
     }
     case 5: ColourReply(s, awaited, e); break;
     case 6: ControlString(s, awaited, e); break;
-    case 7: Report(s, e); break;
-    case 8: MouseReport(s, utf8, e); break;
+    case 7: Report(s, awaited, e); break;
+    case 8: MouseReport(s, utf8, awaited, e); break;
     case 9: TelnetCommand(s, e); e.EscapeKeyBefore = escapeKeyBefore; break;
     case 10: EscapeKey(e); break;
     default: e.Bytes += '\x03'; e.Break = true; break;
