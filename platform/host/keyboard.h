@@ -8,6 +8,8 @@
 // ESC with more in the same read is a sequence, or Alt with a key, which is
 // dropped whole. On a socket (a door on a TCP link) telnet commands are
 // taken out first; on a terminal or a pipe every byte is typed as it is.
+// In code page 437 a whole UTF-8 character in one read is taken as that
+// character: a UTF-8 caller behind a BBS that converts only the output.
 // Used by host_platform.cpp; calls cp437/cp437.h for typed UTF-8.
 #ifndef ZORVAPP_PLATFORM_HOST_KEYBOARD_H
 #define ZORVAPP_PLATFORM_HOST_KEYBOARD_H

@@ -96,28 +96,33 @@ class Keys(unittest.TestCase):
                     self.assertEqual(lines[20 + REASON_PLACES.index(place)], answer)
         self.assertEqual(app.bells(), 0, "a lone Esc at a full field beeps")
 
-    # (what, harness options, the charset the terminal shows and types in)
+    # (what, harness options, the charset the terminal shows, the one its
+    # keys come in)
     CHARSET_CASES = [
-        ("a UTF-8 terminal under LANG=C", dict(lang="C", charset="utf-8"), "utf-8"),
+        ("a UTF-8 terminal under LANG=C", dict(lang="C", charset="utf-8"), "utf-8", "utf-8"),
         ("a code page 437 terminal under a UTF-8 locale", dict(lang="sv_SE.UTF-8", charset="cp437"),
-         "cp437"),
+         "cp437", "cp437"),
         ("a CTerm BBS client on a door's pipes under a UTF-8 locale",
-         dict(terminal="cterm", pipe=True, charset="cp437"), "cp437"),
+         dict(terminal="cterm", pipe=True, charset="cp437"), "cp437", "cp437"),
         ("a terminal that answers nothing: the UTF-8 locale decides",
-         dict(answer_da1=False, answer_position=False), "utf-8"),
+         dict(answer_da1=False, answer_position=False), "utf-8", "utf-8"),
         ("a terminal that answers nothing: LANG=C decides",
-         dict(lang="C", answer_da1=False, answer_position=False), "cp437"),
+         dict(lang="C", answer_da1=False, answer_position=False), "cp437", "cp437"),
+        # A BBS that turns the door's code page 437 into the caller's UTF-8
+        # but hands the caller's keys on as they come.
+        ("a UTF-8 caller behind a BBS that converts only the output",
+         dict(lang="sv_SE.UTF-8", charset="cp437"), "cp437", "utf-8"),
     ]
 
     def test_the_charset_is_the_terminals(self):
-        for what, options, charset in self.CHARSET_CASES:
+        for what, options, charset, typed in self.CHARSET_CASES:
             with self.subTest(what):
                 app = self.start(**options)
                 self.at_field(app, HANDLE)
                 self.assertEqual(app.text(1, 1, 3), "╔═─")  # the form's corner
                 self.assertNotIn("\ufffd", app.dump())
                 self.assertIn("╔".encode(charset), bytes(app.raw))
-                app.send("åäö".encode(charset))
+                app.send("åäö".encode(typed))
                 app.wait_for_text(HANDLE[0], HANDLE[1], "åäö", RUN_TIMEOUT)
                 app.send("\r")
                 for place, text in [(APPLY_AS, "c"), (REAL_NAME, "r"), (AGE, "1"), (AFFILIATIONS, "a"),
@@ -126,7 +131,7 @@ class Keys(unittest.TestCase):
                 self.at_field(app, REASON_PLACES[0])
                 app.send("\r")
                 self.at_field(app, FILE_NAME_PLACE)
-                app.send("Nörd\r".encode(charset))
+                app.send("Nörd\r".encode(typed))
                 self.assertEqual(app.finish(RUN_TIMEOUT), 0, app.dump())
                 self.assertEqual(app.files(), ["Nörd.app"])
                 self.assertIn(LABELS[HANDLE] + b"\x86\x84\x94", plain_lines(app, "Nörd.app"))

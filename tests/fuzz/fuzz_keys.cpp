@@ -78,6 +78,9 @@ void TypeCharacter(Script& s, bool utf8, bool awaited, bool escapeKeyBefore, Exp
   } else if (code >= 0x80 && utf8) {
     e.Bytes += Cp437ToUtf8(code);
   } else {
+    // In code page 437 a person's keys come one a read: a continuation byte
+    // in the read of a lead byte before it would make a UTF-8 character.
+    if (code >= 0x80 && code <= 0xBF) e.Cuts.push_back(e.Bytes.size());
     e.Bytes += static_cast<char>(code);
   }
 }

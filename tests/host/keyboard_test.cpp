@@ -78,7 +78,17 @@ const std::vector<Case> Cases = {
     {"impossible bytes dropped", true, {"\xff\xfe\xf8" "a"}, "a", {}, false},
     {"enter ends a cut-short character", true, {"\xc3\r"}, "\r", {}, false},
     {"unfinished character at end of input", true, {"a\xe2\x96"}, "a", {}, false},
-    {"other locale: bytes are code page 437", false, {"\x92\xc3\x86\xff" "x"},
+    // In code page 437 a whole UTF-8 character in one read is a UTF-8
+    // terminal's key behind a BBS that converts only the output; the same
+    // bytes in reads of their own, or with no code page 437 form, are codes.
+    {"code page 437: UTF-8 a-ring, a-umlaut and o-umlaut in their reads", false,
+     {"\xc3\xa5", "\xc3\xa4", "N\xc3\xb6rd"}, Codes({134, 132, 'N', 148, 'r', 'd'}), {}, false},
+    {"code page 437: a three-byte character", false, {"\xe2\x96\x91"}, Codes({176}), {}, false},
+    {"code page 437: the same bytes typed one a read", false, {"\xc3", "\xa4"}, Codes({0xC3, 0xA4}), {},
+     false},
+    {"code page 437: box drawing typed in one read", false, {"\xc9\xcd\xbb\xdb\xb2"},
+     Codes({0xC9, 0xCD, 0xBB, 0xDB, 0xB2}), {}, false},
+    {"other locale: bytes are code page 437", false, {"\x92\xc3", "\x86\xff" "x"},
      Codes({146, 195, 134, 255, 'x'}), {}, false},
 
     // Cursor and function keys, xterm-like.
