@@ -46,8 +46,15 @@ std::string PeerNow() {
   }
   if (address.ss_family == AF_INET6) {
     const sockaddr_in6* in = reinterpret_cast<const sockaddr_in6*>(&address);
+    std::string port = std::to_string(ntohs(in->sin6_port));
+    // A listener on both families (systemd's, socat's TCP6-LISTEN) sees an
+    // IPv4 caller as ::ffff:a.b.c.d; the sysop knows the caller as a.b.c.d.
+    if (IN6_IS_ADDR_V4MAPPED(&in->sin6_addr)) {
+      inet_ntop(AF_INET, in->sin6_addr.s6_addr + 12, text, sizeof text);
+      return std::string(text) + ":" + port;
+    }
     inet_ntop(AF_INET6, &in->sin6_addr, text, sizeof text);
-    return "[" + std::string(text) + "]:" + std::to_string(ntohs(in->sin6_port));
+    return "[" + std::string(text) + "]:" + port;
   }
   return "local";
 }

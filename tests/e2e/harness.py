@@ -151,7 +151,8 @@ class Zorvapp:
     columns, rows: the terminal's size (80x25 by default).
     pipe: run on plain pipes instead of a pseudo-terminal (a door's stream).
     socket: run on a socket instead ("pair": a socketpair, "tcp": a
-        connection through a listener on 127.0.0.1), as a TCP door; its
+        connection through a listener on 127.0.0.1, "tcp-dual": through a
+        listener on both families), as a TCP door; its
         standard error is kept apart (log()).
     shell_job: run as a shell's job, whom a stop signal stops.
     lang, term: LANG and TERM; None leaves the variable out.

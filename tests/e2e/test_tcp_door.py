@@ -110,7 +110,10 @@ class LogAndHangUp(TcpSteps, unittest.TestCase):
     line that the run leaves for the sysop."""
 
     def test_typed_ahead_then_gone(self):
-        for socket, peer in (("pair", rb"local"), ("tcp", rb"127\.0\.0\.1:\d+")):
+        # A listener on both families (systemd's, socat's TCP6-LISTEN) sees
+        # an IPv4 caller as ::ffff:127.0.0.1; the sysop knows it as 127.0.0.1.
+        cases = [("pair", rb"local"), ("tcp", rb"127\.0\.0\.1:\d+"), ("tcp-dual", rb"127\.0\.0\.1:\d+")]
+        for socket, peer in cases:
             with self.subTest(socket=socket):
                 app = self.start(naws(80, 25), socket=socket)
                 app.send(WHOLE_INTERVIEW)
@@ -122,7 +125,7 @@ class LogAndHangUp(TcpSteps, unittest.TestCase):
                 log = app.log()
                 match = LOG_LINE.fullmatch(log)
                 self.assertIsNotNone(match, log)
-                self.assertRegex(match.group(1), peer)
+                self.assertIsNotNone(re.fullmatch(peer, match.group(1)), match.group(1))
                 self.assertEqual(match.groups()[1:], (b"utf-8", match.group(3), b"Zed", b"0", b"complete"))
 
     def test_the_log_line_of_each_way_out(self):

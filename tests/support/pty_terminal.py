@@ -274,9 +274,17 @@ class AnsweringTerminal:
 
 def connected_sockets(kind):
     """(ours, the program's descriptor): a socketpair, or both ends of a TCP
-    connection through a listener on 127.0.0.1."""
+    connection to 127.0.0.1 through a listener on 127.0.0.1 ("tcp") or on
+    every address of both families ("tcp-dual", as systemd listens), where
+    an IPv4 caller arrives under an IPv4-mapped IPv6 address."""
     if kind == "pair":
         ours, theirs = sock.socketpair()
+        return ours, theirs.detach()
+    if kind == "tcp-dual":
+        listener = sock.create_server(("::", 0), family=sock.AF_INET6, dualstack_ipv6=True)
+        with listener:
+            ours = sock.create_connection(("127.0.0.1", listener.getsockname()[1]))
+            theirs, _ = listener.accept()
         return ours, theirs.detach()
     listener = sock.create_server(("127.0.0.1", 0))
     with listener:
