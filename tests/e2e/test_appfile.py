@@ -54,11 +54,12 @@ class ApplicationFileFromInterview(unittest.TestCase):
         self.assertEqual(code, 21)
         self.assertIn(b"Runtime error 021 at 0002:0030.\r\n", bytes(app.raw))
         self.assertEqual(files, {"TEMP.$$$": NOT_SYSOP.text, "Zorro.app": None})
-        # The report starts where the stem ended (column 66 of row 2), wraps
-        # after column 80, and the cursor is left below it for the shell.
-        self.assertEqual(app.text(66, 2, 15), "Runtime error 0")
-        self.assertEqual(app.text(1, 3, 16), "21 at 0002:0030.")
-        self.assertEqual(app.cursor(), (1, 4))
+        # The report stands on the first blank row below the file-name box
+        # (row 4), the box left whole, and the cursor is left below it for
+        # the shell.
+        self.assertEqual(app.text(1, 4, 31), "Runtime error 021 at 0002:0030.")
+        self.assertEqual(app.text(80, 3, 1), "╝")
+        self.assertEqual(app.cursor(), (1, 5))
 
     @unittest.skipUnless(small_disk.IS_ROOT, small_disk.NEEDS_ROOT)
     def test_disk_full_while_application_file_written_stops_with_report(self):
