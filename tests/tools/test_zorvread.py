@@ -17,7 +17,9 @@ READER = build_path("zorvread")
 HEADER = b" \x92QVZ\x92 ZORViK APPLiCATiON FORM ["
 
 
-class Reader(unittest.TestCase):
+class ReaderFixture:
+    """A directory for one file and the reader run on it."""
+
     def setUp(self):
         self.directory = tempfile.TemporaryDirectory()
         self.addCleanup(self.directory.cleanup)
@@ -31,6 +33,8 @@ class Reader(unittest.TestCase):
     def read(self, *args):
         return subprocess.run([READER, *args], capture_output=True)
 
+
+class Reader(ReaderFixture, unittest.TestCase):
     # Bytes after the header that no application holds: shown all the
     # same, and the file called damaged.
     def test_raw_gives_back_every_byte_value(self):
@@ -83,7 +87,7 @@ class Reader(unittest.TestCase):
             self.assertIn(b"usage: zorvread", result.stderr, args)
 
 
-class DamagedAndStrangeFiles(Reader):
+class DamagedAndStrangeFiles(ReaderFixture, unittest.TestCase):
     """What a board, a modem or a careless hand makes of a file."""
 
     def test_only_regular_files(self):
