@@ -1,6 +1,7 @@
 // The run-time error stop. See runtime_error.h.
 #include "appfile/runtime_error.h"
 
+#include "console/console.h"
 #include "console/palette.h"
 #include "platform/platform.h"
 
@@ -34,10 +35,12 @@ void CheckFileResult(CheckLocation location) {
 
 // The stop happens with the display faded to black and the cursor hidden;
 // both come back first so that the report can be read and the applicant's
-// screen does not stay dark.
+// screen does not stay dark. The report stands on a free row, not after the
+// stem inside the file-name box.
 void RuntimeErrorStop(uint8_t code, CheckLocation location) {
   RestorePalette();
   ShowCursor();
+  MoveCursorToFreeRow();
   char report[40];
   char* end = PutLiteral(report, "Runtime error ");
   end = PutDecimalDigits(end, code);

@@ -44,6 +44,13 @@ void ScrollUp() {
   for (uint16_t offset = ScreenBytes - rowBytes; offset < ScreenBytes; offset += 2) StoreCell(offset, ' ');
 }
 
+bool RowIsBlank(uint8_t y) {
+  for (uint8_t x = 1; x <= ScreenColumns; ++x) {
+    if (PlatformReadScreenByte(CellOffset(x, y)) != ' ') return false;
+  }
+  return true;
+}
+
 void LineEnd() {
   if (ConsoleRow == ScreenRows) {
     ScrollUp();
@@ -117,6 +124,15 @@ void ClearScreen() {
 void MoveCursor(uint8_t x, uint8_t y) {
   if (x < 1 || x > ScreenColumns || y < 1 || y > ScreenRows) return;
   PlaceCursor(x, y);
+}
+
+// Column 1 of the first blank row from the cursor's down; with none, the
+// screen scrolls up one to give the bottom row.
+void MoveCursorToFreeRow() {
+  uint8_t y = ConsoleRow;
+  while (y < ScreenRows && !RowIsBlank(y)) ++y;
+  if (!RowIsBlank(y)) ScrollUp();
+  PlaceCursor(1, y);
 }
 
 uint8_t CursorColumn() { return ConsoleColumn; }

@@ -18,6 +18,8 @@ void StartConsole();
 
 void ClearScreen();
 void MoveCursor(uint8_t x, uint8_t y);
+// For a report that must stand clear of the screen's boxes.
+void MoveCursorToFreeRow();
 uint8_t CursorColumn();
 uint8_t CursorRow();
 void SetForeground(uint8_t colour);

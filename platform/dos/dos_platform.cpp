@@ -38,16 +38,12 @@ const uint8_t VgaColourDisplay = 0x08;
 // IOCTL device information bits.
 const uint16_t IsDevice = 0x80;
 const uint16_t IsConsoleInput = 0x01;
-const uint16_t IsConsoleOutput = 0x02;
 const uint16_t IsNulDevice = 0x04;
 const uint16_t RawMode = 0x20;
 const uint8_t InputReady = 0xFF;
 
 const uint16_t StandardInput = 0;
 const uint16_t StandardOutput = 1;
-const uint8_t BlankAttribute = 0x07;
-const uint8_t BottomRow = 24;
-const uint8_t RightmostColumn = 79;
 
 const uint8_t AccessDenied = 5;
 
@@ -202,29 +198,6 @@ void RefuseWithoutVga() {
   Registers exit = {Function(DosExit, NoVgaExitCode), 0, 0, 0};
   CallDos(exit);
   __builtin_unreachable();
-}
-
-// The report at the console goes to column 1 of the first blank row from
-// the cursor's down, so it stands clear of the screen's boxes; with none,
-// the screen scrolls up to give it the bottom row.
-bool RowIsBlank(uint8_t row) {
-  for (uint16_t column = 0; column <= RightmostColumn; ++column) {
-    if (PlatformReadScreenByte(static_cast<uint16_t>((row * ScreenColumns + column) * 2)) != ' ') return false;
-  }
-  return true;
-}
-
-void MoveToFreeRow() {
-  uint8_t column = 0;
-  uint8_t row = 0;
-  PlatformGetCursorPosition(&column, &row);
-  while (row < BottomRow && !RowIsBlank(row)) ++row;
-  if (!RowIsBlank(row)) {
-    Registers scroll = {Function(VideoScrollUp, 1), static_cast<uint16_t>(BlankAttribute << 8), 0,
-                        static_cast<uint16_t>(BottomRow << 8 | RightmostColumn)};
-    CallVideoBios(scroll);
-  }
-  PlatformSetCursorPosition(0, row);
 }
 
 // The BIOS wait fails where it is missing or another wait is under way;
@@ -401,8 +374,6 @@ uint8_t PlatformDeleteFile(const char* name) {
 }
 
 void PlatformWriteStandardOutput(const char* bytes, uint16_t length) {
-  const uint16_t info = DeviceInfo(StandardOutput);
-  if ((info & (IsDevice | IsConsoleOutput)) == (IsDevice | IsConsoleOutput)) MoveToFreeRow();
   Registers r = {Function(DosWriteFile), StandardOutput, length, Low16(bytes)};
   CallDos(r);
 }

@@ -35,7 +35,6 @@ const uint8_t VideoSetCursor = 0x02;
 const uint8_t VideoGetCursor = 0x03;
 const uint8_t VideoSelectPage = 0x05;
 const uint8_t VideoCharacterGenerator = 0x11;  // AL=12h: the 8 x 8 font, 50 rows on a VGA
-const uint8_t VideoScrollUp = 0x06;
 const uint8_t VideoGetMode = 0x0F;
 const uint8_t VideoDisplayCombination = 0x1A;  // AL=00h: BL the active display
 

@@ -386,27 +386,9 @@ void PlatformReadTime(uint16_t* hour, uint16_t* minute) {
   *minute = static_cast<uint16_t>(local.tm_min);
 }
 
-bool ScreenRowIsBlank(uint8_t row) {
-  for (uint16_t column = 0; column < ScreenColumns; ++column) {
-    if (PlatformReadScreenByte(static_cast<uint16_t>((row * ScreenColumns + column) * 2)) != ' ') return false;
-  }
-  return true;
-}
-
-// The report stands clear of the screen's boxes, as on DOS: at column 1 of
-// the first blank row from the cursor's down, or of the bottom row.
-void MoveCursorToFreeRow() {
-  uint8_t column = 0;
-  uint8_t row = 0;
-  PlatformGetCursorPosition(&column, &row);
-  while (row < ScreenRows - 1 && !ScreenRowIsBlank(row)) ++row;
-  PlatformSetCursorPosition(0, row);
-}
-
-// The run-time error report: after the screen as it stands, on a free row,
-// the bytes as they are (they carry their own CR LF).
+// The run-time error report: after the screen as it stands, the bytes as
+// they are (they carry their own CR LF).
 void PlatformWriteStandardOutput(const char* bytes, uint16_t length) {
-  MoveCursorToFreeRow();
   PresenterPutBackPaletteAndCursor();
   PresentAndDrain();
   PresenterYieldCursor();

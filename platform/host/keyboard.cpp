@@ -547,37 +547,28 @@ void TelnetByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
   }
 }
 
-// The length of the UTF-8 character that begins a run of bytes and its code
-// point; 0 when they begin none whole (overlong forms and surrogates none).
-size_t WholeUtf8Character(const uint8_t* bytes, size_t length, uint32_t* codePoint) {
-  const uint8_t lead = bytes[0];
-  size_t size = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-  if (size == 0 || size > length) return 0;
-  static const uint32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
-  uint32_t c = lead & (0x7F >> size);
-  for (size_t i = 1; i < size; ++i) {
-    if ((bytes[i] & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (bytes[i] & 0x3F);
-  }
-  if (c < Least[size] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  *codePoint = c;
-  return size;
-}
-
 // In code page 437, a UTF-8 character whose bytes came whole in one read is
 // the key of a UTF-8 terminal behind a BBS that converts only what the door
 // sends: it is taken as that character. A person at a code page 437
 // terminal types one key a read, so a lead byte with its continuation bytes
 // in one read is no typing of theirs. The bytes the character took, or 0.
+// The lead byte and its continuation bytes go through the UTF-8 decoder's
+// own steps, on a copy, so that nothing changes when they make no character.
 size_t TakeUtf8InCp437(KeyboardDecoder& d, const uint8_t* bytes, size_t length, KeyboardOutput& output) {
   bool telnetData = !d.TelnetLink || d.Telnet == TelnetState::Data;
   if (d.Utf8 || d.State != KeyboardState::Ground || !telnetData) return 0;
-  uint32_t c = 0;
-  size_t size = WholeUtf8Character(bytes, length, &c);
-  int code = size > 0 ? UnicodeToCp437(c) : -1;
-  if (code < 0) return 0;
+  KeyboardDecoder trial = d;
+  Utf8Begin(trial, bytes[0]);
+  size_t size = 1 + static_cast<size_t>(trial.Utf8Missing);
+  if (size == 1 || size > length) return 0;
+  KeyboardOutput character;
+  for (size_t i = 1; i < size; ++i) {
+    if ((bytes[i] & 0xC0) != 0x80) return 0;
+    Utf8Continue(trial, bytes[i], character);
+  }
+  if (character.Keys.empty()) return 0;
   d.AfterCr = false;
-  Key(output, static_cast<uint8_t>(code));
+  output.Keys += character.Keys;
   return size;
 }
 

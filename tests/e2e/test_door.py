@@ -22,6 +22,7 @@ from application_files import answer_after_label, read_bytes, scrambled
 from build_tree import build_path
 from harness import Zorvapp, binary_path
 from test_interview import APPLY_AS, FILE_NAME, HANDLE, InterviewSteps
+from waiting import wait_until
 
 RUN_TIMEOUT = 60
 DRAIN_PATIENCE = 1.0  # seconds a stalled link is given at exit
@@ -395,14 +396,6 @@ def polls(pid, descriptors, timeout=None):
     if len(fields) < 4 or fields[0] != POLL_CALL or int(fields[2], 16) != descriptors:
         return False
     return timeout is None or int(fields[3], 16) == timeout
-
-
-def wait_until(condition, what, timeout=10):
-    deadline = time.monotonic() + timeout
-    while not condition():
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.01)
 
 
 def pipe_full(read_end):

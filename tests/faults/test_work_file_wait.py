@@ -17,6 +17,7 @@ import unittest
 from applicants import SHORT, Applicant
 from application_files import read_bytes, scrambled
 from build_tree import build_path
+from waiting import wait_until
 
 PROGRAM = build_path("zorvapp")
 SLOW_DISK = build_path("libslow_work_file.so")
@@ -27,14 +28,6 @@ CLOCK_NANOSLEEP_CALL = "230"  # on x86-64, as /proc/PID/syscall names it: only t
 def keys(reason, stem):
     """A whole interview as one paste, with its own reason and stem."""
     return ("\r".join(Applicant(SHORT.fields, [reason], stem).typed()) + "\r").encode()
-
-
-def wait_until(condition, what, timeout=10):
-    deadline = time.monotonic() + timeout
-    while not condition():
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.01)
 
 
 def in_the_wait(pid):

@@ -190,6 +190,28 @@ TEST(Console, NewLineGoesToColumnOneOfTheNextRow) {
   EXPECT_EQ(ScreenChar(1, 25), ' ');
 }
 
+// A report stands clear of the screen's boxes: the first blank row from the
+// cursor's down, or, with none, a new bottom row.
+TEST(Console, MoveCursorToFreeRowFindsABlankRowOrScrollsForOne) {
+  FreshConsole();
+  SetCell(66, 2, 'Z', 0x07);
+  SetCell(80, 3, 'x', 0x07);
+  MoveCursor(67, 2);
+  MoveCursorToFreeRow();
+  EXPECT_EQ(CursorColumn(), 1);
+  EXPECT_EQ(CursorRow(), 4);
+  EXPECT_EQ(ScreenChar(66, 2), 'Z');
+
+  LetterRows();
+  MoveCursor(10, 5);
+  MoveCursorToFreeRow();
+  EXPECT_EQ(CursorColumn(), 1);
+  EXPECT_EQ(CursorRow(), 25);
+  EXPECT_EQ(ScreenChar(1, 1), 'B');
+  EXPECT_EQ(ScreenChar(1, 24), 'Y');
+  EXPECT_EQ(ScreenChar(1, 25), ' ');
+}
+
 uint8_t KeysRead[3];
 
 void ReadThreeKeys() {
