@@ -24,7 +24,7 @@ void ShowOnFreshScreen(const uint8_t* image) {
 bool WriteScreen(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
-  bool written = std::fwrite(PcScreenMemory, 1, sizeof PcScreenMemory, file) == sizeof PcScreenMemory;
+  bool written = std::fwrite(Pc.ScreenMemory, 1, sizeof Pc.ScreenMemory, file) == sizeof Pc.ScreenMemory;
   return std::fclose(file) == 0 && written;
 }
 

@@ -72,5 +72,5 @@ const char* PresenterEmergencyRestore(size_t* length) { return PaletteEmergencyB
 void PresenterPutBackPaletteAndCursor() {
   if (!RepliesSettled()) return;
   PalettePutBackSettled();
-  PcCrtcRegisters[PcCrtcCursorStart] &= static_cast<uint8_t>(~PcCursorDisableBit);
+  Pc.CrtcRegisters[PcCrtcCursorStart] &= static_cast<uint8_t>(~PcCursorDisableBit);
 }

@@ -19,8 +19,8 @@ bool IsBlank(uint8_t code, bool utf8) {
 
 ShownCell WantedCell(int index, const CellColouring& colouring) {
   if (colouring.Hidden) return ShownCell{' ', AnyColour, 0};
-  uint8_t code = PcScreenMemory[index * 2];
-  uint8_t attribute = PcScreenMemory[index * 2 + 1];
+  uint8_t code = Pc.ScreenMemory[index * 2];
+  uint8_t attribute = Pc.ScreenMemory[index * 2 + 1];
   uint8_t foreground = attribute & 0x0F;
   uint8_t background = (attribute >> 4) & 0x07;
   ShownCell cell;
@@ -121,7 +121,7 @@ void AppendGlyph(PresenterBytes& out, uint8_t code, bool utf8) {
 }
 
 int CursorToShow(int rows) {
-  return !PcCursorHidden() && PcCursorRow < rows && PcCursorColumn < ScreenColumns;
+  return !PcCursorHidden() && Pc.CursorRow < rows && Pc.CursorColumn < ScreenColumns;
 }
 
 }  // namespace
@@ -162,7 +162,7 @@ void HideCursorFirst(PresenterBytes& out, int rows) {
 
 void PlaceCursor(PresenterBytes& out, int rows) {
   int shown = CursorToShow(rows);
-  if (shown) MoveTo(out, PcCursorColumn, PcCursorRow);
+  if (shown) MoveTo(out, Pc.CursorColumn, Pc.CursorRow);
   if (Modes.CursorShown != shown) {
     PresenterAppend(out, shown ? "\x1b[?25h" : "\x1b[?25l");
     Modes.CursorShown = shown;

@@ -124,8 +124,8 @@ const PresenterBytes& PresenterStopBytes(const TerminalFacts& facts, bool resize
   PresenterAppend(Frame, "\x1b[0m");
   if (RepliesSettled() && !TooSmall(facts) && !State.CursorYielded) {
     int rows = ShownRows(facts);
-    int row = PcCursorRow < rows ? PcCursorRow : rows - 1;
-    int column = PcCursorColumn < ScreenColumns ? PcCursorColumn : ScreenColumns - 1;
+    int row = Pc.CursorRow < rows ? Pc.CursorRow : rows - 1;
+    int column = Pc.CursorColumn < ScreenColumns ? Pc.CursorColumn : ScreenColumns - 1;
     MoveCursorTo(Frame, column, row);
   }
   PresenterAppend(Frame, "\x1b[?25h");

@@ -3,42 +3,10 @@
 
 #include <cstring>
 
-uint8_t PcScreenMemory[ScreenBytes];
-uint8_t PcVideoMode;
-uint8_t PcScreenColumns;
-uint8_t PcScreenRows;
-uint8_t PcDisplayPage;
-uint8_t PcTimerMode;
-uint16_t PcTimerReload;
-uint8_t PcMiscOutput;
-bool PcRetraceBitStuck;
-uint8_t PcCursorColumn;
-uint8_t PcCursorRow;
-uint8_t PcCrtcIndex;
-uint8_t PcCrtcRegisters[0x19];
-uint8_t PcDac[256][3];
-uint8_t PcAttributeMap[16];
+PcHardware Pc;
 void (*PcPortWriteObserver)(uint16_t port, uint8_t value);
 
 namespace {
-
-uint8_t DacReadIndex;
-uint8_t DacWriteIndex;
-uint8_t DacReadComponent;
-uint8_t DacWriteComponent;
-uint8_t DacWriteLatch[3];
-bool DacLastWasRead;
-
-uint8_t AttributeIndex;
-bool AttributeFlipFlopData;
-
-bool StatusReadBefore;
-uint64_t LastStatusMicroseconds;
-
-bool TimerLatchedBefore;
-uint64_t LastLatchMicroseconds;
-uint16_t TimerLatch;
-bool TimerHighByteNext;
 
 // The I/O address bit that the BIOS sets with each mode: only the
 // monochrome mode 7 clears it.
@@ -93,23 +61,23 @@ uint64_t NextStatusChange(uint64_t microseconds) {
 // register as it stands.
 uint8_t ReadInputStatus() {
   uint64_t now = PcNowMicroseconds();
-  if (StatusReadBefore && now < NextStatusChange(LastStatusMicroseconds)) {
-    now = NextStatusChange(LastStatusMicroseconds);
+  if (Pc.Ports.StatusReadBefore && now < NextStatusChange(Pc.Ports.LastStatusMicroseconds)) {
+    now = NextStatusChange(Pc.Ports.LastStatusMicroseconds);
     PcSleepUntilMicroseconds(now);
   }
-  StatusReadBefore = true;
-  LastStatusMicroseconds = now;
-  AttributeFlipFlopData = false;
+  Pc.Ports.StatusReadBefore = true;
+  Pc.Ports.LastStatusMicroseconds = now;
+  Pc.Ports.AttributeFlipFlopData = false;
   return PcInRetrace(now) ? 0x08 : 0x00;
 }
 
 // The CRT controller and Input Status #1 answer at 3Bxh or at 3Dxh as the
 // I/O address bit says; the functions below take a port by its 3Dxh name.
-bool DecodedAtColourAddresses() { return (PcMiscOutput & PcColourAddressBit) != 0; }
+bool DecodedAtColourAddresses() { return (Pc.MiscOutput & PcColourAddressBit) != 0; }
 
 uint8_t ReadStatusRegister() {
-  if (PcRetraceBitStuck) {
-    AttributeFlipFlopData = false;
+  if (Pc.RetraceBitStuck) {
+    Pc.Ports.AttributeFlipFlopData = false;
     return 0x08;
   }
   return ReadInputStatus();
@@ -117,8 +85,8 @@ uint8_t ReadStatusRegister() {
 
 uint8_t ReadCrtcOrStatus(uint16_t colourPort) {
   switch (colourPort) {
-    case 0x3D4: return PcCrtcIndex;
-    case 0x3D5: return PcCrtcIndex < sizeof PcCrtcRegisters ? PcCrtcRegisters[PcCrtcIndex] : 0xFF;
+    case 0x3D4: return Pc.CrtcIndex;
+    case 0x3D5: return Pc.CrtcIndex < sizeof Pc.CrtcRegisters ? Pc.CrtcRegisters[Pc.CrtcIndex] : 0xFF;
     case 0x3DA: return ReadStatusRegister();
     default: return 0xFF;
   }
@@ -126,9 +94,9 @@ uint8_t ReadCrtcOrStatus(uint16_t colourPort) {
 
 void WriteCrtc(uint16_t colourPort, uint8_t value) {
   if (colourPort == 0x3D4) {
-    PcCrtcIndex = value;
-  } else if (colourPort == 0x3D5 && PcCrtcIndex < sizeof PcCrtcRegisters) {
-    PcCrtcRegisters[PcCrtcIndex] = value;
+    Pc.CrtcIndex = value;
+  } else if (colourPort == 0x3D5 && Pc.CrtcIndex < sizeof Pc.CrtcRegisters) {
+    Pc.CrtcRegisters[Pc.CrtcIndex] = value;
   }
 }
 
@@ -145,47 +113,48 @@ bool CrtcStatusPort(uint16_t port, uint16_t* colourPort, bool* decoded) {
 
 void LatchTimer() {
   uint64_t now = PcNowMicroseconds();
-  if (TimerLatchedBefore && now == LastLatchMicroseconds) {
+  if (Pc.Ports.TimerLatchedBefore && now == Pc.Ports.LastLatchMicroseconds) {
     PcSleepUntilMicroseconds(now + 1);
     now = PcNowMicroseconds();
   }
-  TimerLatchedBefore = true;
-  LastLatchMicroseconds = now;
-  TimerLatch = PcTimerCount(now);
-  TimerHighByteNext = false;
+  Pc.Ports.TimerLatchedBefore = true;
+  Pc.Ports.LastLatchMicroseconds = now;
+  Pc.Ports.TimerLatch = PcTimerCount(now);
+  Pc.Ports.TimerHighByteNext = false;
 }
 
 uint8_t ReadTimerByte() {
-  const uint8_t value = static_cast<uint8_t>(TimerHighByteNext ? TimerLatch >> 8 : TimerLatch);
-  TimerHighByteNext = !TimerHighByteNext;
+  PcPortSequence& ports = Pc.Ports;
+  const uint8_t value = static_cast<uint8_t>(ports.TimerHighByteNext ? ports.TimerLatch >> 8 : ports.TimerLatch);
+  ports.TimerHighByteNext = !ports.TimerHighByteNext;
   return value;
 }
 
 uint8_t ReadDacData() {
-  uint8_t value = PcDac[DacReadIndex][DacReadComponent];
-  if (++DacReadComponent == 3) {
-    DacReadComponent = 0;
-    ++DacReadIndex;
+  uint8_t value = Pc.Dac[Pc.Ports.DacReadIndex][Pc.Ports.DacReadComponent];
+  if (++Pc.Ports.DacReadComponent == 3) {
+    Pc.Ports.DacReadComponent = 0;
+    ++Pc.Ports.DacReadIndex;
   }
   return value;
 }
 
 void WriteDacData(uint8_t value) {
-  DacWriteLatch[DacWriteComponent] = value & 0x3F;
-  if (++DacWriteComponent == 3) {
-    std::memcpy(PcDac[DacWriteIndex], DacWriteLatch, 3);
-    DacWriteComponent = 0;
-    ++DacWriteIndex;
+  Pc.Ports.DacWriteLatch[Pc.Ports.DacWriteComponent] = value & 0x3F;
+  if (++Pc.Ports.DacWriteComponent == 3) {
+    std::memcpy(Pc.Dac[Pc.Ports.DacWriteIndex], Pc.Ports.DacWriteLatch, 3);
+    Pc.Ports.DacWriteComponent = 0;
+    ++Pc.Ports.DacWriteIndex;
   }
 }
 
 void WriteAttributeController(uint8_t value) {
-  if (!AttributeFlipFlopData) {
-    AttributeIndex = value & 0x1F;
-  } else if (AttributeIndex < 16) {
-    PcAttributeMap[AttributeIndex] = value & 0x3F;
+  if (!Pc.Ports.AttributeFlipFlopData) {
+    Pc.Ports.AttributeIndex = value & 0x1F;
+  } else if (Pc.Ports.AttributeIndex < 16) {
+    Pc.AttributeMap[Pc.Ports.AttributeIndex] = value & 0x3F;
   }
-  AttributeFlipFlopData = !AttributeFlipFlopData;
+  Pc.Ports.AttributeFlipFlopData = !Pc.Ports.AttributeFlipFlopData;
 }
 
 }  // namespace
@@ -201,67 +170,53 @@ void PcStandardPaletteEntry(uint8_t index, uint8_t rgb[3]) {
 uint16_t PcTimerCount(uint64_t microseconds) {
   const uint64_t clocks =
       microseconds / 1000000 * PcTimerHertz + microseconds % 1000000 * PcTimerHertz / 1000000;
-  const uint32_t reload = PcTimerReload == 0 ? 0x10000 : PcTimerReload;
-  if (PcTimerMode == 2) return static_cast<uint16_t>(reload - clocks % reload);
+  const uint32_t reload = Pc.TimerReload == 0 ? 0x10000 : Pc.TimerReload;
+  if (Pc.TimerMode == 2) return static_cast<uint16_t>(reload - clocks % reload);
   const uint32_t even = reload & ~1u;
   return static_cast<uint16_t>(even - (clocks * 2) % even);
 }
 
 void PcSetVideoMode(uint8_t mode) {
-  PcVideoMode = mode;
-  PcMiscOutput = mode == 7 ? MonochromeModeMiscOutput : ColourModeMiscOutput;
+  Pc.VideoMode = mode;
+  Pc.MiscOutput = mode == 7 ? MonochromeModeMiscOutput : ColourModeMiscOutput;
   for (int i = 0; i < ScreenBytes; i += 2) {
-    PcScreenMemory[i] = ' ';
-    PcScreenMemory[i + 1] = 0x07;
+    Pc.ScreenMemory[i] = ' ';
+    Pc.ScreenMemory[i + 1] = 0x07;
   }
-  PcCursorColumn = 0;
-  PcCursorRow = 0;
-  PcScreenColumns = mode <= 1 ? 40 : 80;
-  PcScreenRows = 25;
-  PcDisplayPage = 0;
+  Pc.CursorColumn = 0;
+  Pc.CursorRow = 0;
+  Pc.ScreenColumns = mode <= 1 ? 40 : 80;
+  Pc.ScreenRows = 25;
+  Pc.DisplayPage = 0;
 }
 
 void PcReset() {
+  Pc = PcHardware();
   PcSetVideoMode(3);
-  std::memset(PcCrtcRegisters, 0, sizeof PcCrtcRegisters);
-  PcCrtcRegisters[PcCrtcCursorStart] = 0x0D;
-  PcCrtcRegisters[0x0B] = 0x0E;
-  PcCrtcIndex = 0;
-  for (int i = 0; i < 256; ++i) PcStandardPaletteEntry(static_cast<uint8_t>(i), PcDac[i]);
+  Pc.CrtcRegisters[PcCrtcCursorStart] = 0x0D;
+  Pc.CrtcRegisters[0x0B] = 0x0E;
+  for (int i = 0; i < 256; ++i) PcStandardPaletteEntry(static_cast<uint8_t>(i), Pc.Dac[i]);
   static const uint8_t TextMap[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
-  std::memcpy(PcAttributeMap, TextMap, sizeof TextMap);
-  DacReadIndex = DacWriteIndex = 0;
-  DacReadComponent = DacWriteComponent = 0;
-  DacLastWasRead = false;
-  AttributeIndex = 0;
-  AttributeFlipFlopData = false;
-  StatusReadBefore = false;
-  LastStatusMicroseconds = 0;
-  PcRetraceBitStuck = false;
-  TimerLatchedBefore = false;
-  LastLatchMicroseconds = 0;
-  TimerLatch = 0;
-  TimerHighByteNext = false;
-  PcTimerMode = 3;
-  PcTimerReload = 0;
+  std::memcpy(Pc.AttributeMap, TextMap, sizeof TextMap);
+  Pc.TimerMode = 3;
 }
 
 bool PcInRetrace(uint64_t microseconds) {
   return (microseconds * 1000) % PcFrameNanoseconds < PcRetraceMicroseconds * 1000;
 }
 
-bool PcCursorHidden() { return (PcCrtcRegisters[PcCrtcCursorStart] & PcCursorDisableBit) != 0; }
+bool PcCursorHidden() { return (Pc.CrtcRegisters[PcCrtcCursorStart] & PcCursorDisableBit) != 0; }
 
 uint8_t PcInPort(uint16_t port) {
   uint16_t colourPort;
   bool decoded;
   if (CrtcStatusPort(port, &colourPort, &decoded)) return decoded ? ReadCrtcOrStatus(colourPort) : 0xFF;
   switch (port) {
-    case 0x3CC: return PcMiscOutput;
+    case 0x3CC: return Pc.MiscOutput;
     case 0x40: return ReadTimerByte();
-    case 0x3C1: return AttributeIndex < 16 ? PcAttributeMap[AttributeIndex] : 0;
-    case 0x3C7: return DacLastWasRead ? 0x03 : 0x00;
-    case 0x3C8: return DacWriteIndex;
+    case 0x3C1: return Pc.Ports.AttributeIndex < 16 ? Pc.AttributeMap[Pc.Ports.AttributeIndex] : 0;
+    case 0x3C7: return Pc.Ports.DacLastWasRead ? 0x03 : 0x00;
+    case 0x3C8: return Pc.Ports.DacWriteIndex;
     case 0x3C9: return ReadDacData();
     default: return 0xFF;
   }
@@ -276,20 +231,20 @@ void PcOutPort(uint16_t port, uint8_t value) {
     return;
   }
   switch (port) {
-    case 0x3C2: PcMiscOutput = value; break;
+    case 0x3C2: Pc.MiscOutput = value; break;
     case 0x43:
       if (value == 0x00) LatchTimer();
       break;
     case 0x3C0: WriteAttributeController(value); break;
     case 0x3C7:
-      DacReadIndex = value;
-      DacReadComponent = 0;
-      DacLastWasRead = true;
+      Pc.Ports.DacReadIndex = value;
+      Pc.Ports.DacReadComponent = 0;
+      Pc.Ports.DacLastWasRead = true;
       break;
     case 0x3C8:
-      DacWriteIndex = value;
-      DacWriteComponent = 0;
-      DacLastWasRead = false;
+      Pc.Ports.DacWriteIndex = value;
+      Pc.Ports.DacWriteComponent = 0;
+      Pc.Ports.DacLastWasRead = false;
       break;
     case 0x3C9: WriteDacData(value); break;
     default: break;

@@ -14,44 +14,15 @@
 
 #include "platform/platform.h"
 
-// Text screen memory at B800:0000, 80 x 25 cells of character and attribute.
-extern uint8_t PcScreenMemory[ScreenBytes];
-extern uint8_t PcVideoMode;
-extern uint8_t PcCursorColumn;  // 0-based
-extern uint8_t PcCursorRow;     // 0-based
-
 // Miscellaneous Output (written at 3C2h, read at 3CCh). Its I/O address bit
 // places the CRT controller and Input Status #1: at 3D4h, 3D5h and 3DAh
 // when set (the colour modes), at 3B4h, 3B5h and 3BAh when clear (mode 7).
 // The other set of addresses is not decoded: reads give FFh, writes are lost.
 const uint8_t PcColourAddressBit = 0x01;
-extern uint8_t PcMiscOutput;
 
-// What the BIOS data area says of the screen: columns (40:4Ah), rows
-// (40:84h plus one) and the display page shown (40:62h). A test may set
-// them as MODE CON LINES=50 or a TSR would leave them; the emulated PC has
-// one page of 80 x 25 cells whatever they say.
-extern uint8_t PcScreenColumns;
-extern uint8_t PcScreenRows;
-extern uint8_t PcDisplayPage;
-
-// A video mode set as int 10h AH=00h sets it: the mode number, the I/O
-// address bit for it, a blank screen in light grey, the cursor at the top
-// left, 40 columns in modes 0 and 1 and 80 in the others, 25 rows, page 0.
-// The modes offered are the text modes 0, 1, 2, 3 and 7.
-void PcSetVideoMode(uint8_t mode);
-
-// CRT controller: index register (3D4h) and its registers (3D5h).
+// CRT controller registers (3D5h, by the index written at 3D4h).
 const uint8_t PcCrtcCursorStart = 0x0A;
 const uint8_t PcCursorDisableBit = 0x20;
-extern uint8_t PcCrtcIndex;
-extern uint8_t PcCrtcRegisters[0x19];
-
-// The DAC: 256 entries of red, green, blue, six bits each.
-extern uint8_t PcDac[256][3];
-
-// Attribute controller palette registers: text colour 0..15 -> DAC entry.
-extern uint8_t PcAttributeMap[16];
 
 // Vertical retrace at 70 Hz; bit 3 of 3DAh is set for the first
 // PcRetraceMicroseconds of every frame. A read of 3DAh that would see the
@@ -60,10 +31,6 @@ extern uint8_t PcAttributeMap[16];
 // spinning.
 const uint64_t PcFrameNanoseconds = 1000000000ull / 70;
 const uint64_t PcRetraceMicroseconds = 64;
-
-// A display whose retrace bit never changes: while set, bit 3 of Input
-// Status #1 reads as set, at once, every time.
-extern bool PcRetraceBitStuck;
 
 // The timer's channel 0, at 1,193,182 clocks a second from power-on. The
 // BIOS leaves it in mode 3 with the reload 65536 (written as 0); a TSR may
@@ -74,8 +41,65 @@ extern bool PcRetraceBitStuck;
 // byte. A latch made at the same microsecond as the one before it sleeps
 // for a microsecond first, so a loop that reads the timer sees it move.
 const uint32_t PcTimerHertz = 1193182;
-extern uint8_t PcTimerMode;
-extern uint16_t PcTimerReload;
+
+// Where a sequence of port accesses stands: the DAC's indexes and the
+// component next, the attribute controller's flip-flop, the last status
+// read and timer latch. Only pc.cpp reads or writes them.
+struct PcPortSequence {
+  uint8_t DacReadIndex;
+  uint8_t DacWriteIndex;
+  uint8_t DacReadComponent;
+  uint8_t DacWriteComponent;
+  uint8_t DacWriteLatch[3];
+  bool DacLastWasRead;
+  uint8_t AttributeIndex;
+  bool AttributeFlipFlopData;
+  bool StatusReadBefore;
+  uint64_t LastStatusMicroseconds;
+  bool TimerLatchedBefore;
+  uint64_t LastLatchMicroseconds;
+  uint16_t TimerLatch;
+  bool TimerHighByteNext;
+};
+
+// The whole machine, one record; PcReset assigns it afresh.
+struct PcHardware {
+  // Text screen memory at B800:0000, 80 x 25 cells of character and
+  // attribute.
+  uint8_t ScreenMemory[ScreenBytes];
+  uint8_t VideoMode;
+  uint8_t CursorColumn;  // 0-based
+  uint8_t CursorRow;     // 0-based
+  uint8_t MiscOutput;
+  // What the BIOS data area says of the screen: columns (40:4Ah), rows
+  // (40:84h plus one) and the display page shown (40:62h). A test may set
+  // them as MODE CON LINES=50 or a TSR would leave them; the emulated PC
+  // has one page of 80 x 25 cells whatever they say.
+  uint8_t ScreenColumns;
+  uint8_t ScreenRows;
+  uint8_t DisplayPage;
+  uint8_t CrtcIndex;
+  uint8_t CrtcRegisters[0x19];
+  // The DAC: 256 entries of red, green, blue, six bits each.
+  uint8_t Dac[256][3];
+  // Attribute controller palette registers: text colour 0..15 -> DAC entry.
+  uint8_t AttributeMap[16];
+  // A display whose retrace bit never changes: while set, bit 3 of Input
+  // Status #1 reads as set, at once, every time.
+  bool RetraceBitStuck;
+  uint8_t TimerMode;
+  uint16_t TimerReload;
+  PcPortSequence Ports;
+};
+
+extern PcHardware Pc;
+
+// A video mode set as int 10h AH=00h sets it: the mode number, the I/O
+// address bit for it, a blank screen in light grey, the cursor at the top
+// left, 40 columns in modes 0 and 1 and 80 in the others, 25 rows, page 0.
+// The modes offered are the text modes 0, 1, 2, 3 and 7.
+void PcSetVideoMode(uint8_t mode);
+
 uint16_t PcTimerCount(uint64_t microseconds);
 
 // Power-on state: mode 3, a blank screen in light grey, cursor at the top

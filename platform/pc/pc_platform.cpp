@@ -7,36 +7,36 @@
 #include "platform/pc/pc.h"
 #include "platform/platform.h"
 
-uint8_t PlatformVideoMode() { return PcVideoMode; }
+uint8_t PlatformVideoMode() { return Pc.VideoMode; }
 
 void PlatformSetVideoMode(uint8_t mode) { PcSetVideoMode(mode); }
 
-uint8_t PlatformScreenColumns() { return PcScreenColumns; }
+uint8_t PlatformScreenColumns() { return Pc.ScreenColumns; }
 
-uint8_t PlatformScreenRows() { return PcScreenRows; }
+uint8_t PlatformScreenRows() { return Pc.ScreenRows; }
 
-void PlatformSelectDisplayPage(uint8_t page) { PcDisplayPage = page; }
+void PlatformSelectDisplayPage(uint8_t page) { Pc.DisplayPage = page; }
 
 uint8_t PlatformReadScreenByte(uint16_t offset) {
-  return offset < ScreenBytes ? PcScreenMemory[offset] : 0;
+  return offset < ScreenBytes ? Pc.ScreenMemory[offset] : 0;
 }
 
 void PlatformWriteScreenByte(uint16_t offset, uint8_t value) {
-  if (offset < ScreenBytes) PcScreenMemory[offset] = value;
+  if (offset < ScreenBytes) Pc.ScreenMemory[offset] = value;
 }
 
 // The emulated PC has one text memory; mode 7's B000h segment has no
 // separate copy here.
-void PlatformCopyToScreen(const uint8_t* cells) { std::memcpy(PcScreenMemory, cells, ScreenBytes); }
+void PlatformCopyToScreen(const uint8_t* cells) { std::memcpy(Pc.ScreenMemory, cells, ScreenBytes); }
 
 void PlatformGetCursorPosition(uint8_t* column, uint8_t* row) {
-  *column = PcCursorColumn;
-  *row = PcCursorRow;
+  *column = Pc.CursorColumn;
+  *row = Pc.CursorRow;
 }
 
 void PlatformSetCursorPosition(uint8_t column, uint8_t row) {
-  PcCursorColumn = column;
-  PcCursorRow = row;
+  Pc.CursorColumn = column;
+  Pc.CursorRow = row;
 }
 
 uint8_t PlatformInPort(uint16_t port) { return PcInPort(port); }

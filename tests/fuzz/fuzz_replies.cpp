@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& text : kept) anyKept = anyKept || !text.empty();
   // Every text colour changes, so every one must come back.
   for (uint8_t colour = 0; colour < 16; ++colour) {
-    uint8_t* rgb = PcDac[PcAttributeMap[colour]];
+    uint8_t* rgb = Pc.Dac[Pc.AttributeMap[colour]];
     for (int c = 0; c < 3; ++c) rgb[c] = static_cast<uint8_t>(63 - rgb[c]);
   }
   PresenterFrameBytes(facts, false);

@@ -99,7 +99,7 @@ TEST(PresenterCells, CursorVisibilityFollowsBit5) {
   model.Apply(hide);
   EXPECT_FALSE(model.CursorVisible);
   EXPECT_EQ(Frame(facts), "");
-  PcCrtcRegisters[PcCrtcCursorStart] &= static_cast<uint8_t>(~PcCursorDisableBit);
+  Pc.CrtcRegisters[PcCrtcCursorStart] &= static_cast<uint8_t>(~PcCursorDisableBit);
   PlaceTheCursor(7, 3);
   model.Apply(Frame(facts));
   EXPECT_TRUE(model.CursorVisible);

@@ -136,7 +136,7 @@ TEST(PresenterReplies, MalformedRepliesAreNotColours) {
     SCOPED_TRACE(reply);
     EXPECT_EQ(Settle(Facts(), {reply, "\x1b[?62c"}), MeansHeldBack);
     uint8_t red[3];
-    PcStandardPaletteEntry(PcAttributeMap[4], red);
+    PcStandardPaletteEntry(Pc.AttributeMap[4], red);
     EXPECT_EQ(std::memcmp(TextColour(4), red, 3), 0);
   }
 }

@@ -124,7 +124,7 @@ TEST(Resize, IsPresentedDuringAKeyWait) {
   setenv("LC_ALL", "C", 1);
   InstallSignalHandlers();
   StartHostOn(slave, slave);
-  PcScreenMemory[0] = 'Q';
+  Pc.ScreenMemory[0] = 'Q';
   PresenterSettle();
   PresenterShowFrame();
   TerminalDrain();

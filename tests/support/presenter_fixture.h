@@ -49,14 +49,14 @@ inline void WriteText(int column, int row, const std::string& text, uint8_t attr
   }
 }
 
-inline void HideTheCursor() { PcCrtcRegisters[PcCrtcCursorStart] |= PcCursorDisableBit; }
+inline void HideTheCursor() { Pc.CrtcRegisters[PcCrtcCursorStart] |= PcCursorDisableBit; }
 
 inline void PlaceTheCursor(int column, int row) {
-  PcCursorColumn = static_cast<uint8_t>(column - 1);
-  PcCursorRow = static_cast<uint8_t>(row - 1);
+  Pc.CursorColumn = static_cast<uint8_t>(column - 1);
+  Pc.CursorRow = static_cast<uint8_t>(row - 1);
 }
 
-inline uint8_t* TextColour(int colour) { return PcDac[PcAttributeMap[colour]]; }
+inline uint8_t* TextColour(int colour) { return Pc.Dac[Pc.AttributeMap[colour]]; }
 
 // One fade-out step on the 16 text colours: each component above 0 down one.
 inline void DarkenOneStep() {

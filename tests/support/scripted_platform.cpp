@@ -31,10 +31,10 @@ int RunUntilExit(void (*body)()) {
   return -1;
 }
 
-uint8_t ScreenChar(int column, int row) { return PcScreenMemory[((row - 1) * 80 + column - 1) * 2]; }
+uint8_t ScreenChar(int column, int row) { return Pc.ScreenMemory[((row - 1) * 80 + column - 1) * 2]; }
 
 uint8_t ScreenAttribute(int column, int row) {
-  return PcScreenMemory[((row - 1) * 80 + column - 1) * 2 + 1];
+  return Pc.ScreenMemory[((row - 1) * 80 + column - 1) * 2 + 1];
 }
 
 std::string ScreenText(int row, int from, int to) {

@@ -28,8 +28,8 @@ inline int CellOffset(int column, int row) { return ((row - 1) * ScreenColumns +
 
 inline void SetCell(int column, int row, uint8_t code, uint8_t attribute) {
   int offset = CellOffset(column, row);
-  PcScreenMemory[offset] = code;
-  PcScreenMemory[offset + 1] = attribute;
+  Pc.ScreenMemory[offset] = code;
+  Pc.ScreenMemory[offset + 1] = attribute;
 }
 
 // A fresh directory, made the working one for the holder's life, then left

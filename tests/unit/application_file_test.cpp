@@ -210,9 +210,9 @@ TEST(RuntimeErrorStop, PutsSavedPaletteAndCursorBack) {
   for (int i = 0; i < 256; ++i) {
     uint8_t rgb[3];
     PcStandardPaletteEntry(static_cast<uint8_t>(i), rgb);
-    ASSERT_EQ(PcDac[i][0], rgb[0]) << i;
-    ASSERT_EQ(PcDac[i][1], rgb[1]) << i;
-    ASSERT_EQ(PcDac[i][2], rgb[2]) << i;
+    ASSERT_EQ(Pc.Dac[i][0], rgb[0]) << i;
+    ASSERT_EQ(Pc.Dac[i][1], rgb[1]) << i;
+    ASSERT_EQ(Pc.Dac[i][2], rgb[2]) << i;
   }
 }
 

@@ -19,8 +19,8 @@ void FreshConsole() {
 TEST(Console, StartTakesTheAttributeUnderTheCursorWithoutBlink) {
   ResetMachine();
   SetCell(4, 3, 'x', 0x9E);
-  PcCursorColumn = 3;
-  PcCursorRow = 2;
+  Pc.CursorColumn = 3;
+  Pc.CursorRow = 2;
   StartConsole();
   EXPECT_EQ(CurrentAttribute(), 0x1E);
   EXPECT_EQ(CursorColumn(), 4);
@@ -37,7 +37,7 @@ TEST(Console, StartKeepsTheEightyColumnTextModesOnly) {
     ResetMachine();
     PcSetVideoMode(c.Found);
     StartConsole();
-    EXPECT_EQ(PcVideoMode, c.Kept) << "mode " << int(c.Found);
+    EXPECT_EQ(Pc.VideoMode, c.Kept) << "mode " << int(c.Found);
   }
 }
 
@@ -53,13 +53,13 @@ TEST(Console, StartSetsTheModeAgainWhenTheScreenIsNotEightyByTwentyFive) {
   for (const auto& c : cases) {
     ResetMachine();
     PcSetVideoMode(c.Mode);
-    PcScreenColumns = c.Columns;
-    PcScreenRows = c.Rows;
+    Pc.ScreenColumns = c.Columns;
+    Pc.ScreenRows = c.Rows;
     SetCell(1, 1, 'x', 0x1E);
     StartConsole();
-    EXPECT_EQ(PcVideoMode, c.Mode) << int(c.Columns) << "x" << int(c.Rows);
-    EXPECT_EQ(PcScreenRows, 25);
-    EXPECT_EQ(PcScreenColumns, 80);
+    EXPECT_EQ(Pc.VideoMode, c.Mode) << int(c.Columns) << "x" << int(c.Rows);
+    EXPECT_EQ(Pc.ScreenRows, 25);
+    EXPECT_EQ(Pc.ScreenColumns, 80);
     EXPECT_EQ(ScreenChar(1, 1), c.SetAgain ? ' ' : 'x') << int(c.Columns) << "x" << int(c.Rows);
   }
 }
@@ -68,10 +68,10 @@ TEST(Console, StartSetsTheModeAgainWhenTheScreenIsNotEightyByTwentyFive) {
 TEST(Console, StartShowsDisplayPageZero) {
   for (uint8_t page : {0, 1, 7}) {
     ResetMachine();
-    PcDisplayPage = page;
+    Pc.DisplayPage = page;
     StartConsole();
-    EXPECT_EQ(PcDisplayPage, 0) << "page " << int(page);
-    EXPECT_EQ(PcVideoMode, 3);
+    EXPECT_EQ(Pc.DisplayPage, 0) << "page " << int(page);
+    EXPECT_EQ(Pc.VideoMode, 3);
   }
 }
 
@@ -110,8 +110,8 @@ TEST(Console, ClearScreenFillsWithSpacesInTheCurrentAttribute) {
   }
   EXPECT_EQ(CursorColumn(), 1);
   EXPECT_EQ(CursorRow(), 1);
-  EXPECT_EQ(PcCursorColumn, 0);
-  EXPECT_EQ(PcCursorRow, 0);
+  EXPECT_EQ(Pc.CursorColumn, 0);
+  EXPECT_EQ(Pc.CursorRow, 0);
 }
 
 TEST(Console, MoveCursorIgnoresPositionsOffTheScreen) {
@@ -128,8 +128,8 @@ TEST(Console, MoveCursorIgnoresPositionsOffTheScreen) {
     const int row = c.Taken ? c.Y : 12;
     EXPECT_EQ(CursorColumn(), column) << int(c.X) << "," << int(c.Y);
     EXPECT_EQ(CursorRow(), row) << int(c.X) << "," << int(c.Y);
-    EXPECT_EQ(PcCursorColumn, column - 1) << int(c.X) << "," << int(c.Y);
-    EXPECT_EQ(PcCursorRow, row - 1) << int(c.X) << "," << int(c.Y);
+    EXPECT_EQ(Pc.CursorColumn, column - 1) << int(c.X) << "," << int(c.Y);
+    EXPECT_EQ(Pc.CursorRow, row - 1) << int(c.X) << "," << int(c.Y);
   }
 }
 
@@ -313,9 +313,9 @@ TEST(Console, BreakPutsThePaletteAndCursorBack) {
   uint8_t standard[3];
   for (int index : {0, 7, 15, 63, 255}) {
     PcStandardPaletteEntry(static_cast<uint8_t>(index), standard);
-    EXPECT_EQ(PcDac[index][0], standard[0]) << index;
-    EXPECT_EQ(PcDac[index][1], standard[1]) << index;
-    EXPECT_EQ(PcDac[index][2], standard[2]) << index;
+    EXPECT_EQ(Pc.Dac[index][0], standard[0]) << index;
+    EXPECT_EQ(Pc.Dac[index][1], standard[1]) << index;
+    EXPECT_EQ(Pc.Dac[index][2], standard[2]) << index;
   }
 }
 

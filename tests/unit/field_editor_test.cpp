@@ -40,8 +40,8 @@ void PrepareField(uint8_t limit, const Text& set) {
   BuildPrintableSet();
   for (int column = FieldColumn; column <= FieldColumn + limit; ++column) {
     int offset = CellOffset(column, FieldRow);
-    PcScreenMemory[offset] = Dot;
-    PcScreenMemory[offset + 1] = DotAttribute;
+    Pc.ScreenMemory[offset] = Dot;
+    Pc.ScreenMemory[offset + 1] = DotAttribute;
   }
   MoveCursor(FieldColumn, FieldRow);
   SetForeground(15);
@@ -135,8 +135,8 @@ TEST_P(EditFieldCases, BufferCellsBeepsAndCursor) {
   // in the BIOS cursor alike.
   EXPECT_EQ(CursorColumn(), FieldColumn + c.Buffer.size());
   EXPECT_EQ(CursorRow(), FieldRow);
-  EXPECT_EQ(PcCursorColumn, FieldColumn - 1 + c.Buffer.size());
-  EXPECT_EQ(PcCursorRow, FieldRow - 1);
+  EXPECT_EQ(Pc.CursorColumn, FieldColumn - 1 + c.Buffer.size());
+  EXPECT_EQ(Pc.CursorRow, FieldRow - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, EditFieldCases, ::testing::ValuesIn(EditCases()),
@@ -174,7 +174,7 @@ TEST(EditField, BackspaceOnEmptyFieldLeavesTheColour) {
 // The dot goes back on the screen's own background, not on black.
 TEST(EditField, PlaceholderKeepsTheBackground) {
   ResetMachine();
-  PcScreenMemory[1] = 0x97;  // blink, blue background, light grey
+  Pc.ScreenMemory[1] = 0x97;  // blink, blue background, light grey
   StartConsole();
   BuildPrintableSet();
   MoveCursor(FieldColumn, FieldRow);

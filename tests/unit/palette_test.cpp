@@ -59,12 +59,12 @@ void TracePortWrite(uint16_t port, uint8_t value) {
 }
 
 void SetEntry(int index, Rgb colour) {
-  PcDac[index][0] = colour.Red;
-  PcDac[index][1] = colour.Green;
-  PcDac[index][2] = colour.Blue;
+  Pc.Dac[index][0] = colour.Red;
+  Pc.Dac[index][1] = colour.Green;
+  Pc.Dac[index][2] = colour.Blue;
 }
 
-Rgb Entry(int index) { return {PcDac[index][0], PcDac[index][1], PcDac[index][2]}; }
+Rgb Entry(int index) { return {Pc.Dac[index][0], Pc.Dac[index][1], Pc.Dac[index][2]}; }
 
 void SetWholePalette(Rgb colour) {
   for (int i = 0; i < 256; ++i) SetEntry(i, colour);
@@ -104,10 +104,10 @@ TEST_F(Palette, HideAndShowChangeOnlyTheCursorDisableBit) {
       {0x0D, ShowCursor, 0x0D}, {0xDE, HideCursor, 0xFE}, {0xFF, ShowCursor, 0xDF},
   };
   for (const Case& c : cases) {
-    PcCrtcRegisters[0x0A] = c.CursorStartBefore;
+    Pc.CrtcRegisters[0x0A] = c.CursorStartBefore;
     c.Operation();
-    EXPECT_EQ(PcCrtcRegisters[0x0A], c.CursorStartAfter) << int(c.CursorStartBefore);
-    EXPECT_EQ(PcCrtcRegisters[0x0B], 0x0E);
+    EXPECT_EQ(Pc.CrtcRegisters[0x0A], c.CursorStartAfter) << int(c.CursorStartBefore);
+    EXPECT_EQ(Pc.CrtcRegisters[0x0B], 0x0E);
   }
 }
 
@@ -117,7 +117,7 @@ TEST_F(Palette, HideCursorTwiceThenShowOnce) {
   EXPECT_TRUE(PcCursorHidden());
   ShowCursor();
   EXPECT_FALSE(PcCursorHidden());
-  EXPECT_EQ(PcCrtcRegisters[0x0A], 0x0D);
+  EXPECT_EQ(Pc.CrtcRegisters[0x0A], 0x0D);
 }
 
 TEST_F(Palette, CursorBitIsReachedThroughTheCrtcIndex) {
@@ -186,7 +186,7 @@ TEST_F(Palette, CursorAndRetraceAreReachedWhereTheModePutsThem) {
 // A display whose retrace bit never changes: each wait gives up after two
 // frames (28,571 us) on the timer, and a fade still ends, black.
 TEST_F(Palette, StuckRetraceBitSlowsAWaitToTwoFramesAndCannotHangAFade) {
-  PcRetraceBitStuck = true;
+  Pc.RetraceBitStuck = true;
   Machine.NowMicroseconds = 1000;
   WaitVerticalRetrace();
   EXPECT_GE(Machine.NowMicroseconds, 1000u + 28571);
@@ -207,9 +207,9 @@ TEST_F(Palette, StuckRetraceBitBoundIsTwoFramesUnderAnyTimerSetUp) {
   } cases[] = {{3, 0}, {2, 0}, {3, 16384}, {2, 16384}, {3, 1193}, {2, 1193}, {3, 100}, {2, 65535}};
   for (const auto& c : cases) {
     ResetMachine();
-    PcTimerMode = c.Mode;
-    PcTimerReload = c.Reload;
-    PcRetraceBitStuck = true;
+    Pc.TimerMode = c.Mode;
+    Pc.TimerReload = c.Reload;
+    Pc.RetraceBitStuck = true;
     Machine.NowMicroseconds = 12345;
     WaitVerticalRetrace();
     const uint64_t waited = Machine.NowMicroseconds - 12345;
@@ -332,7 +332,7 @@ TEST_F(Palette, EveryStepWritesAllEntriesInOrderChangedOrNot) {
     if (c.BlackAtStart) SetWholePalette({0, 0, 0});
     SavePalette();
     uint8_t before[256][3];
-    memcpy(before, PcDac, sizeof before);
+    memcpy(before, Pc.Dac, sizeof before);
     c.Fade();
     ASSERT_EQ(EntryWrites.size(), 64u * 256) << c.Name;
     for (size_t w = 0; w < EntryWrites.size(); ++w) {

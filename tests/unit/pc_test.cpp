@@ -14,17 +14,17 @@ struct Rgb {
 };
 
 void ExpectEntry(int index, Rgb expected) {
-  EXPECT_EQ(PcDac[index][0], expected.Red) << "entry " << index;
-  EXPECT_EQ(PcDac[index][1], expected.Green) << "entry " << index;
-  EXPECT_EQ(PcDac[index][2], expected.Blue) << "entry " << index;
+  EXPECT_EQ(Pc.Dac[index][0], expected.Red) << "entry " << index;
+  EXPECT_EQ(Pc.Dac[index][1], expected.Green) << "entry " << index;
+  EXPECT_EQ(Pc.Dac[index][2], expected.Blue) << "entry " << index;
 }
 
-class Pc : public ::testing::Test {
+class EmulatedPc : public ::testing::Test {
  protected:
   void SetUp() override { ResetMachine(); }
 };
 
-TEST_F(Pc, PowerOnPaletteIsTheStandardOne) {
+TEST_F(EmulatedPc, PowerOnPaletteIsTheStandardOne) {
   struct Case {
     int Index;
     Rgb Colour;
@@ -42,12 +42,12 @@ TEST_F(Pc, PowerOnPaletteIsTheStandardOne) {
   for (const Case& c : cases) ExpectEntry(c.Index, c.Colour);
 }
 
-TEST_F(Pc, PowerOnAttributeMapPutsBrownAndTheBrightColoursApart) {
+TEST_F(EmulatedPc, PowerOnAttributeMapPutsBrownAndTheBrightColoursApart) {
   const uint8_t expected[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
-  for (int colour = 0; colour < 16; ++colour) EXPECT_EQ(PcAttributeMap[colour], expected[colour]);
+  for (int colour = 0; colour < 16; ++colour) EXPECT_EQ(Pc.AttributeMap[colour], expected[colour]);
 }
 
-TEST_F(Pc, DacWriteTakesThreeComponentsAndAdvancesWithWrap) {
+TEST_F(EmulatedPc, DacWriteTakesThreeComponentsAndAdvancesWithWrap) {
   PcOutPort(0x3C8, 254);
   const uint8_t data[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   for (uint8_t value : data) PcOutPort(0x3C9, value);
@@ -57,7 +57,7 @@ TEST_F(Pc, DacWriteTakesThreeComponentsAndAdvancesWithWrap) {
   EXPECT_EQ(PcInPort(0x3C8), 1);
 }
 
-TEST_F(Pc, DacKeepsSixBitsOfEachComponent) {
+TEST_F(EmulatedPc, DacKeepsSixBitsOfEachComponent) {
   PcOutPort(0x3C8, 9);
   PcOutPort(0x3C9, 0xFF);
   PcOutPort(0x3C9, 0x40);
@@ -65,7 +65,7 @@ TEST_F(Pc, DacKeepsSixBitsOfEachComponent) {
   ExpectEntry(9, {63, 0, 63});
 }
 
-TEST_F(Pc, DacEntryChangesOnlyWithItsThirdComponent) {
+TEST_F(EmulatedPc, DacEntryChangesOnlyWithItsThirdComponent) {
   PcOutPort(0x3C8, 5);
   PcOutPort(0x3C9, 1);
   PcOutPort(0x3C9, 2);
@@ -78,20 +78,20 @@ TEST_F(Pc, DacEntryChangesOnlyWithItsThirdComponent) {
   ExpectEntry(6, {10, 11, 12});
 }
 
-TEST_F(Pc, DacReadGivesComponentsInOrderAndAdvances) {
+TEST_F(EmulatedPc, DacReadGivesComponentsInOrderAndAdvances) {
   PcOutPort(0x3C7, 62);
   const uint8_t expected[] = {63, 63, 21, 63, 63, 63, 63, 31, 31};  // entries 62, 63, 64
   for (uint8_t value : expected) EXPECT_EQ(PcInPort(0x3C9), value);
 }
 
-TEST_F(Pc, DacStateTellsReadModeFromWriteMode) {
+TEST_F(EmulatedPc, DacStateTellsReadModeFromWriteMode) {
   PcOutPort(0x3C7, 3);
   EXPECT_EQ(PcInPort(0x3C7) & 3, 3);
   PcOutPort(0x3C8, 3);
   EXPECT_EQ(PcInPort(0x3C7) & 3, 0);
 }
 
-TEST_F(Pc, CursorStartBitFiveHidesTheCursor) {
+TEST_F(EmulatedPc, CursorStartBitFiveHidesTheCursor) {
   EXPECT_FALSE(PcCursorHidden());
   PcOutPort(0x3D4, 0x0A);
   EXPECT_EQ(PcInPort(0x3D5), 0x0D);
@@ -104,21 +104,21 @@ TEST_F(Pc, CursorStartBitFiveHidesTheCursor) {
   EXPECT_FALSE(PcCursorHidden());
 }
 
-TEST_F(Pc, AttributeControllerTakesIndexThenDataAfterAStatusRead) {
+TEST_F(EmulatedPc, AttributeControllerTakesIndexThenDataAfterAStatusRead) {
   PcInPort(0x3DA);
   PcOutPort(0x3C0, 6);
   PcOutPort(0x3C0, 6);
-  EXPECT_EQ(PcAttributeMap[6], 6);
+  EXPECT_EQ(Pc.AttributeMap[6], 6);
   PcOutPort(0x3C0, 1);  // an index: the flip-flop is back at index after data
   PcInPort(0x3DA);
   PcOutPort(0x3C0, 2);
   PcOutPort(0x3C0, 9);
-  EXPECT_EQ(PcAttributeMap[2], 9);
-  EXPECT_EQ(PcAttributeMap[1], 1);
+  EXPECT_EQ(Pc.AttributeMap[2], 9);
+  EXPECT_EQ(Pc.AttributeMap[1], 1);
 }
 
 // Frame k starts at k / 70 s; the retrace lasts its first 64 us.
-TEST_F(Pc, RetraceBitFollowsSeventyFramesASecond) {
+TEST_F(EmulatedPc, RetraceBitFollowsSeventyFramesASecond) {
   struct Case {
     uint64_t Microseconds;
     bool InRetrace;
@@ -131,7 +131,7 @@ TEST_F(Pc, RetraceBitFollowsSeventyFramesASecond) {
 
 // A read that could only see the value of the read before it sleeps until
 // the bit changes; one made after a change gives the register at once.
-TEST_F(Pc, StatusReadSleepsUntilTheBitChanges) {
+TEST_F(EmulatedPc, StatusReadSleepsUntilTheBitChanges) {
   struct Read {
     uint64_t SetClockTo;  // 0: leave the clock as the last read left it
     uint8_t Value;
@@ -155,7 +155,7 @@ TEST_F(Pc, StatusReadSleepsUntilTheBitChanges) {
   }
 }
 
-TEST_F(Pc, ResetForgetsTheLastStatusRead) {
+TEST_F(EmulatedPc, ResetForgetsTheLastStatusRead) {
   Machine.NowMicroseconds = 100;
   EXPECT_EQ(PcInPort(0x3DA), 0x00);
   PcReset();
@@ -166,7 +166,7 @@ TEST_F(Pc, ResetForgetsTheLastStatusRead) {
 // Mode 7 clears the I/O address bit: the CRT controller and the status
 // register move to 3Bxh, and their colour addresses read FFh and take
 // nothing, at once.
-TEST_F(Pc, ModeSelectsTheCrtcAndStatusAddresses) {
+TEST_F(EmulatedPc, ModeSelectsTheCrtcAndStatusAddresses) {
   struct Case {
     uint8_t Mode;
     uint8_t MiscOutput;
@@ -194,7 +194,7 @@ TEST_F(Pc, ModeSelectsTheCrtcAndStatusAddresses) {
   }
 }
 
-TEST_F(Pc, MiscOutputIsWrittenAt3C2) {
+TEST_F(EmulatedPc, MiscOutputIsWrittenAt3C2) {
   PcOutPort(0x3C2, 0x66);
   EXPECT_EQ(PcInPort(0x3CC), 0x66);
   PcOutPort(0x3D4, 0x0A);
@@ -203,7 +203,7 @@ TEST_F(Pc, MiscOutputIsWrittenAt3C2) {
 
 // Mode 3 with the count 65536: down by two a clock, 1,193,182 clocks a
 // second, so the count wraps every 32,768 clocks (27,462.x us).
-TEST_F(Pc, TimerCountFallsByTwoAClockAndWraps) {
+TEST_F(EmulatedPc, TimerCountFallsByTwoAClockAndWraps) {
   struct Case {
     uint64_t Microseconds;
     uint16_t Count;
@@ -216,7 +216,7 @@ TEST_F(Pc, TimerCountFallsByTwoAClockAndWraps) {
 // Other set-ups a TSR may leave: mode 3 with a smaller reload falls by two
 // from it (made even) twice a period; mode 2 falls by one from the reload
 // to 1.
-TEST_F(Pc, TimerCountFollowsItsModeAndReload) {
+TEST_F(EmulatedPc, TimerCountFollowsItsModeAndReload) {
   struct Case {
     uint8_t Mode;
     uint16_t Reload;
@@ -228,15 +228,15 @@ TEST_F(Pc, TimerCountFollowsItsModeAndReload) {
                         {2, 0, 0, 0},       {2, 0, 1, 0xFFFF}, {2, 0, 1000, 0x10000 - 1193},
                         {2, 1000, 1, 999}, {2, 1000, 1000, 1000 - 193}};
   for (const Case& c : cases) {
-    PcTimerMode = c.Mode;
-    PcTimerReload = c.Reload;
+    Pc.TimerMode = c.Mode;
+    Pc.TimerReload = c.Reload;
     EXPECT_EQ(PcTimerCount(c.Microseconds), c.Count) << int(c.Mode) << " " << c.Reload << " " << c.Microseconds;
   }
 }
 
 // Port 40h gives the latched count low byte first; a latch in the same
 // microsecond as the one before waits a microsecond.
-TEST_F(Pc, TimerIsLatchedAndReadThroughItsPorts) {
+TEST_F(EmulatedPc, TimerIsLatchedAndReadThroughItsPorts) {
   Machine.NowMicroseconds = 1000;
   PcOutPort(0x43, 0x00);
   Machine.NowMicroseconds = 2000;

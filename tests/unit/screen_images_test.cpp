@@ -81,32 +81,32 @@ TEST(ShowScreenImage, ReplacesTheCellsAndNothingElse) {
     for (const HeaderCase& h : Headers) {
       SCOPED_TRACE(std::string(h.Name) + " in mode " + std::to_string(mode));
       ResetMachine();
-      PcVideoMode = mode;
+      Pc.VideoMode = mode;
       StartConsole();
       MoveCursor(7, 9);
       SetForeground(12);
-      PcDac[5][0] = 33;
-      PcCrtcRegisters[PcCrtcCursorStart] |= PcCursorDisableBit;
+      Pc.Dac[5][0] = 33;
+      Pc.CrtcRegisters[PcCrtcCursorStart] |= PcCursorDisableBit;
       uint8_t dac[256][3];
-      uint8_t crtc[sizeof PcCrtcRegisters];
+      uint8_t crtc[sizeof Pc.CrtcRegisters];
       uint8_t map[16];
-      std::memcpy(dac, PcDac, sizeof dac);
-      std::memcpy(crtc, PcCrtcRegisters, sizeof crtc);
-      std::memcpy(map, PcAttributeMap, sizeof map);
+      std::memcpy(dac, Pc.Dac, sizeof dac);
+      std::memcpy(crtc, Pc.CrtcRegisters, sizeof crtc);
+      std::memcpy(map, Pc.AttributeMap, sizeof map);
       uint8_t attribute = CurrentAttribute();
 
       ShowScreenImage(h.Image + ScreenImageHeaderSize);
 
-      EXPECT_EQ(0, std::memcmp(PcScreenMemory, h.Image + ScreenImageHeaderSize, ScreenBytes));
+      EXPECT_EQ(0, std::memcmp(Pc.ScreenMemory, h.Image + ScreenImageHeaderSize, ScreenBytes));
       EXPECT_EQ(CursorColumn(), 7);
       EXPECT_EQ(CursorRow(), 9);
-      EXPECT_EQ(PcCursorColumn, 6);
-      EXPECT_EQ(PcCursorRow, 8);
+      EXPECT_EQ(Pc.CursorColumn, 6);
+      EXPECT_EQ(Pc.CursorRow, 8);
       EXPECT_EQ(CurrentAttribute(), attribute);
-      EXPECT_EQ(PcVideoMode, mode);
-      EXPECT_EQ(0, std::memcmp(dac, PcDac, sizeof dac));
-      EXPECT_EQ(0, std::memcmp(crtc, PcCrtcRegisters, sizeof crtc));
-      EXPECT_EQ(0, std::memcmp(map, PcAttributeMap, sizeof map));
+      EXPECT_EQ(Pc.VideoMode, mode);
+      EXPECT_EQ(0, std::memcmp(dac, Pc.Dac, sizeof dac));
+      EXPECT_EQ(0, std::memcmp(crtc, Pc.CrtcRegisters, sizeof crtc));
+      EXPECT_EQ(0, std::memcmp(map, Pc.AttributeMap, sizeof map));
     }
   }
 }

@@ -100,8 +100,8 @@ TEST_P(UploadNotice, AdvertOnRowTwentyTwoAndCursorBelowInBlue) {
   }
   EXPECT_EQ(CursorColumn(), 1);
   EXPECT_EQ(CursorRow(), 23);
-  EXPECT_EQ(PcCursorColumn, 0);
-  EXPECT_EQ(PcCursorRow, 22);
+  EXPECT_EQ(Pc.CursorColumn, 0);
+  EXPECT_EQ(Pc.CursorRow, 22);
   EXPECT_EQ(CurrentAttribute(), 0x01);
 }
 
@@ -112,7 +112,7 @@ TEST_P(UploadNotice, TouchesNothingOutsideItsTwoRows) {
   for (int offset = 0; offset < ScreenBytes; ++offset) {
     int row = offset / 160 + 1;
     if (row == NoticeRow || row == AdvertRow) continue;
-    ASSERT_EQ(PcScreenMemory[offset], logo[offset]) << "row " << row << ", column " << offset % 160 / 2 + 1;
+    ASSERT_EQ(Pc.ScreenMemory[offset], logo[offset]) << "row " << row << ", column " << offset % 160 / 2 + 1;
   }
 }
 
