@@ -59,12 +59,25 @@ uint8_t Unscrambled[BufferSize];
 
 enum class Mode { Text, Raw, Summary, Json };
 
+const char UsageLine[] = "usage: zorvread [--raw | --summary | --json] [--] FILE.app...\n";
+
+const char HelpText[] =
+    "Prints the application text of each FILE.app: in UTF-8, or as the plain code\n"
+    "page 437 bytes with --raw. Several files come each under its name.\n"
+    "\n"
+    "  --raw      the plain code page 437 bytes, CR LF line ends\n"
+    "  --summary  one line per file: name, date and time, handle, position,\n"
+    "             real name, sysop (yes or no), separated by tabs\n"
+    "  --json     one JSON object per line with every answer\n"
+    "  --         the names that follow may begin with \"-\"\n"
+    "  --help     print this text and exit\n"
+    "  --version  print the program's name and version and exit\n"
+    "\n"
+    "Exit code: 0 every file read whole, 1 a file not read whole or the output not\n"
+    "written, 2 wrong arguments. See zorvread(1).\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: zorvread [--raw | --summary | --json] [--] FILE.app...\n"
-               "Prints the application text of each FILE.app: in UTF-8, or as the plain code page\n"
-               "437 bytes with --raw; --summary gives one line per file (name, date and time,\n"
-               "handle, position, real name, sysop), --json one object per line with every answer.\n");
+  std::fputs(UsageLine, stderr);
   return 2;
 }
 
@@ -504,9 +517,25 @@ int FirstName(int argc, char** argv, Mode* mode) {
   return argc;
 }
 
+// --help and --version, each alone: the exit code, or -1 for neither.
+int AnswerQuestion(int argc, char** argv) {
+  if (argc != 2) return -1;
+  if (std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(UsageLine, stdout);
+    std::fputs(HelpText, stdout);
+  } else if (std::strcmp(argv[1], "--version") == 0) {
+    std::puts("zorvread (zorvapp) " ZORVAPP_VERSION);
+  } else {
+    return -1;
+  }
+  return OutputWritten() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  int answered = AnswerQuestion(argc, argv);
+  if (answered >= 0) return answered;
   Mode mode = Mode::Text;
   int first = FirstName(argc, argv, &mode);
   if (first < 0 || first >= argc) return Usage();

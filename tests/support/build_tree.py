@@ -10,3 +10,12 @@ def build_path(*parts):
     if not build:
         raise RuntimeError("ZORVAPP_BUILD is not set: it names the build directory (ctest sets it)")
     return os.path.join(os.path.abspath(build), *parts)
+
+
+def project_version():
+    """The version that the build took from CMake's project()."""
+    with open(build_path("CMakeCache.txt")) as cache:
+        for line in cache:
+            if line.startswith("CMAKE_PROJECT_VERSION:"):
+                return line.rstrip("\n").split("=", 1)[1]
+    raise RuntimeError("the build's CMakeCache.txt holds no CMAKE_PROJECT_VERSION")

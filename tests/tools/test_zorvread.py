@@ -11,7 +11,7 @@ import tempfile
 import unittest
 
 from application_files import golden, scrambled
-from build_tree import build_path
+from build_tree import build_path, project_version
 
 READER = build_path("zorvread")
 HEADER = b" \x92QVZ\x92 ZORViK APPLiCATiON FORM ["
@@ -81,10 +81,25 @@ class Reader(ReaderFixture, unittest.TestCase):
         missing = self.read(os.path.join(self.directory.name, "NONE.app"))
         self.assertEqual(missing.returncode, 1)
         self.assertIn(b"cannot read", missing.stderr)
-        for args in ([], ["--raw"], ["--bogus", "a.app"], ["a.app", "-b.app"], ["--raw", "--json", "a.app"]):
+        for args in ([], ["--raw"], ["--bogus", "a.app"], ["a.app", "-b.app"], ["--raw", "--json", "a.app"],
+                     ["--help", "a.app"], ["--raw", "--version"]):
             result = self.read(*args)
-            self.assertEqual(result.returncode, 2, args)
-            self.assertIn(b"usage: zorvread", result.stderr, args)
+            self.assertEqual((result.returncode, result.stdout), (2, b""), args)
+            self.assertEqual(result.stderr, b"usage: zorvread [--raw | --summary | --json] [--] FILE.app...\n", args)
+
+    def test_help_and_version_on_standard_output(self):
+        cases = [(["--help"], b"usage: zorvread [--raw | --summary | --json] [--] FILE.app...\n"),
+                 (["--version"], b"zorvread (zorvapp) %s\n" % project_version().encode())]
+        for args, begins in cases:
+            result = self.read(*args)
+            self.assertEqual((result.returncode, result.stderr), (0, b""), args)
+            self.assertTrue(result.stdout.startswith(begins), (args, result.stdout))
+        self.assertIn(b"--summary", self.read("--help").stdout)
+        self.assertEqual(self.read("--version").stdout, cases[1][1])
+        with open("/dev/full", "wb") as full:
+            result = subprocess.run([READER, "--help"], stdout=full, stderr=subprocess.PIPE)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"cannot write the output", result.stderr)
 
 
 class DamagedAndStrangeFiles(ReaderFixture, unittest.TestCase):
