@@ -21,9 +21,6 @@ const CheckLocation SecondRuleEndChecked = 0x00010090;
 const CheckLocation LabelledLineChecked = 0x00010100;
 const CheckLocation ReasonLineChecked = 0x00010200;
 
-const uint8_t RuleLength = 80;
-const uint8_t RuleChar = 0xC4;
-
 void AppendDecimal(Text& text, uint16_t n) {
   char digits[5];
   uint8_t count = 0;
@@ -58,7 +55,7 @@ void BuildStamp(Text& stamp) {
 }
 
 void WriteHeader(TextFile& file) {
-  TextFileWriteLiteral(file, " \x92" "QVZ\x92" " ZORViK APPLiCATiON FORM [");
+  TextFileWriteLiteral(file, ApplicationHeader);
   CheckFileResult(HeaderTextChecked);
   Text stamp;
   BuildStamp(stamp);
@@ -95,7 +92,7 @@ void WriteLabelledLines(TextFile& file) {
 }
 
 void WriteReasons(TextFile& file) {
-  TextFileWriteLiteral(file, " REASONS TO ACCEPT ME..");
+  TextFileWriteLiteral(file, ReasonsHeading);
   TextFileWriteLineEnd(file);
   CheckFileResult(HeadingChecked);
   WriteRule(file, SecondRuleCharChecked, SecondRuleEndChecked);

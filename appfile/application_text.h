@@ -11,6 +11,14 @@
 #include "appfile/text_file.h"
 #include "console/text.h"
 
+// The text's fixed lines, as the staff's reader also checks them: the
+// header before its stamp, the heading of the reasons, and the rule of
+// RuleLength RuleChars under the header and under the heading.
+const char ApplicationHeader[] = " \x92" "QVZ\x92" " ZORViK APPLiCATiON FORM [";
+const char ReasonsHeading[] = " REASONS TO ACCEPT ME..";
+const uint8_t RuleLength = 80;
+const uint8_t RuleChar = 0xC4;
+
 // n in decimal, with a "0" in front of a single digit.
 Text TwoDigits(uint16_t n);
 

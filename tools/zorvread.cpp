@@ -14,8 +14,9 @@
 // says what is wrong with it: its length, a line without its end, a bare CR
 // or LF inside a line, a label that is missing. The exit code is 1 when any
 // file was not read whole (standard error names them) or the output could
-// not be written. Calls the core's form definition and the code page 437
-// table.
+// not be written. Calls the core's form definition and application text
+// (the labels, capacities and fixed lines the writer uses) and the code
+// page 437 table.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,18 +27,15 @@
 #include <string>
 #include <vector>
 
+#include "appfile/application_text.h"
 #include "appfile/scramble.h"
 #include "cp437/cp437.h"
 #include "run/form_definition.h"
 
 namespace {
 
-const char FormHeader[] = " \x92" "QVZ\x92" " ZORViK APPLiCATiON FORM [";
-const char Heading[] = " REASONS TO ACCEPT ME..";
-const size_t HeaderLength = sizeof FormHeader - 1;
+const size_t HeaderLength = sizeof ApplicationHeader - 1;
 const size_t StampLength = 21;  // "65535-12-31 at 23:59]": the year may take five digits
-const size_t RuleLength = 80;
-const uint8_t RuleChar = 0xC4;
 const size_t LineEndLength = 2;
 
 size_t LabelledLinesLength() {
@@ -50,7 +48,7 @@ size_t LabelledLinesLength() {
 // line, the heading, the rule, six reasons.
 size_t LongestApplication() {
   return HeaderLength + StampLength + LineEndLength + 2 * (RuleLength + LineEndLength) +
-         LabelledLinesLength() + LineEndLength + (sizeof Heading - 1) + LineEndLength +
+         LabelledLinesLength() + LineEndLength + (sizeof ReasonsHeading - 1) + LineEndLength +
          ReasonRowCount * (ReasonRow.Limit + 1 + LineEndLength);
 }
 
@@ -254,7 +252,7 @@ const char* CheckStructure(size_t length) {
   if (problem == nullptr) problem = CheckLine(lines, "the rule", RuleRight, nullptr);
   if (problem == nullptr) problem = CheckLabelledLines(lines);
   if (problem == nullptr) problem = CheckLine(lines, "the empty line", LineIs, "");
-  if (problem == nullptr) problem = CheckLine(lines, "the heading", LineIs, Heading);
+  if (problem == nullptr) problem = CheckLine(lines, "the heading", LineIs, ReasonsHeading);
   if (problem == nullptr) problem = CheckLine(lines, "the rule", RuleRight, nullptr);
   if (problem == nullptr) problem = CheckReasonLines(lines);
   if (problem == nullptr && lines.At < length) {
@@ -320,7 +318,7 @@ const char* LoadApplication(const char* path, size_t* length, bool* isApplicatio
   close(fd);
   if (got < 0) return CannotRead(path, std::strerror(error));
   *length = static_cast<size_t>(got);
-  if (*length < HeaderLength || std::memcmp(Unscrambled, FormHeader, HeaderLength) != 0) {
+  if (*length < HeaderLength || std::memcmp(Unscrambled, ApplicationHeader, HeaderLength) != 0) {
     std::fprintf(stderr,
                  "zorvread: %s is not an application file: unscrambled, it does not begin with the application "
                  "form's header (files made with another scramble constant than %d cannot be read)\n",
