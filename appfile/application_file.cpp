@@ -6,6 +6,7 @@
 #include "appfile/scramble.h"
 #include "appfile/text_file.h"
 #include "console/field_editor.h"
+#include "platform/platform.h"
 
 Text ApplicationFileName;
 TextFile WorkFile;
@@ -13,9 +14,8 @@ TextFile ApplicationFile;
 
 namespace {
 
-// The names as the platform takes them: zero-terminated. A stem holds at
-// most 8 characters, so the application file's name at most 12.
-const char WorkFileName[] = "TEMP.$$$";
+// The name as the platform takes it, zero-terminated. A stem holds at most
+// 8 characters, so the application file's name at most 12.
 char ApplicationFileNameZ[TextCapacity + 1];
 
 // Where each check stands in a report: segment 0002 holds the file phase's.

@@ -71,6 +71,9 @@ void PlatformOutPort(uint16_t port, uint8_t value);
 
 // DOS file services on zero-terminated code page 437 names in the current
 // directory. Each returns the error code: 0 on success, else 1..255.
+// The file phase's work file, under this name in the current directory: the
+// core writes the plain text there, and the host makes it as the runs' lock.
+const char WorkFileName[] = "TEMP.$$$";
 uint8_t PlatformCreateFile(const char* name, uint16_t* handle);
 uint8_t PlatformOpenFile(const char* name, uint16_t* handle);
 uint8_t PlatformReadFile(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t* got);

@@ -35,7 +35,6 @@
 
 namespace {
 
-const char WorkFileName[] = "TEMP.$$$";
 const mode_t WorkFileMode = 0600;
 const mode_t ApplicationFileMode = 0644;
 const long WorkFileWait = 3000;   // milliseconds: thousands of file phases
