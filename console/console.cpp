@@ -113,7 +113,7 @@ void StopOnBreak() {
   PutCharacter('^');
   PutCharacter('C');
   LineEnd();
-  PlatformExit(255);
+  PlatformExit(BreakExitCode);
 }
 
 void ClearScreen() {

@@ -85,7 +85,21 @@ uint8_t PlatformDeleteFile(const char* name);
 // Standard output through the operating system, bypassing the console.
 void PlatformWriteStandardOutput(const char* bytes, uint16_t length);
 
-// Ends the program with the exit code.
+// Ends the program with the exit code: one of these, or a failed file
+// operation's error code.
 [[noreturn]] void PlatformExit(uint8_t code);
+const uint8_t CompletedExitCode = 0;
+const uint8_t BreakExitCode = 255;
+// The ways out that the user did not choose, 128 + the host's signal: a
+// hang-up (on DOS, the keys run out, as when a caller hangs up) and a
+// SIGTERM; any other ending signal alike.
+const uint8_t SignalExitCodeBase = 128;
+const uint8_t HangUpExitCode = 129;
+const uint8_t TerminateExitCode = 143;
+// DOS: no VGA to draw on.
+const uint8_t NoVgaExitCode = 131;
+// A caller who typed nothing for eleven minutes: a code of its own, beyond
+// every signal's and every file error's, so a log tells it from a hang-up.
+const uint8_t IdleExitCode = 254;
 
 #endif

@@ -100,7 +100,7 @@ void FileNamePhase() {
   FadeIn();
   RestorePalette();
   ShowCursor();
-  PlatformExit(0);
+  PlatformExit(CompletedExitCode);
 }
 
 }  // namespace

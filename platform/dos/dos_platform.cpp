@@ -27,8 +27,6 @@ const uint8_t CriticalErrorVector = 0x24;
 const uint8_t ControlC = 3;
 const uint8_t CarriageReturn = 13;
 const uint8_t LineFeed = 10;
-const uint8_t EndOfInputExitCode = 129;
-const uint8_t NoVgaExitCode = 131;
 
 // int 10h AX=1A00h answers AL=1Ah on a VGA, with the active display in BL.
 const uint8_t DisplayCombinationSupported = 0x1A;
@@ -112,7 +110,7 @@ void PollConsole() {
 [[noreturn]] void EndOfInput() {
   RestorePalette();
   ShowCursor();
-  PlatformExit(EndOfInputExitCode);
+  PlatformExit(HangUpExitCode);
 }
 
 // A key file's line ends are Enter whichever way it was written: CR LF,

@@ -164,7 +164,7 @@ bool KeysFromBeforeTheSignalWait(WaitFor what) {
 // A break before the stem is in stops the run at once. After the stem the
 // file phase completes first, and the core stops at the notice's first
 // write.
-[[noreturn]] void StopOnBreakAtWait() { StopAtWait("^C\r\n", 255); }
+[[noreturn]] void StopOnBreakAtWait() { StopAtWait("^C\r\n", BreakExitCode); }
 
 [[noreturn]] void StopOnHangUp() { StopAtWait("\r\n", HangUpExitCode); }
 
@@ -203,7 +203,7 @@ bool ActOnSignals(WaitFor what) {
   }
   bool closing = what == WaitFor::ClosingScreen;
   if (EndingSignal() != 0 && !closing && SignalsAndHangUpsMayEndTheRun() && !KeysFromBeforeTheSignalWait(what)) {
-    StopAtWait("\r\n", static_cast<uint8_t>(128 + EndingSignal()));
+    StopAtWait("\r\n", static_cast<uint8_t>(SignalExitCodeBase + EndingSignal()));
   }
   if (InterruptSignalled()) BreakTyped = true;
   return woken;

@@ -4,15 +4,6 @@
 #ifndef ZORVAPP_PLATFORM_HOST_HOST_PLATFORM_H
 #define ZORVAPP_PLATFORM_HOST_HOST_PLATFORM_H
 
-#include <cstdint>
-
-// Exit codes of the ways out that the user did not choose: 128 + the signal.
-const uint8_t HangUpExitCode = 129;
-const uint8_t TerminateExitCode = 143;
-// A caller who typed nothing for eleven minutes: a code of its own, beyond
-// every signal's and every file error's, so a log tells it from a hang-up.
-const uint8_t IdleExitCode = 254;
-
 // The host's start on the terminal at these descriptors, as main makes it:
 // the emulated PC reset, the terminal entered, the input started and the
 // terminal asked what it is (PresenterStart). main installs the signal

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "platform/host/files.h"
-#include "platform/host/host_platform.h"
 #include "platform/host/presenter.h"
 #include "platform/host/terminal.h"
+#include "platform/platform.h"
 
 namespace {
 
