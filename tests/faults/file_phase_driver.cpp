@@ -5,6 +5,10 @@
 //
 //   file_phase_driver not-sysop STEM   the applicant of tests/golden/applicant_not_sysop.txt
 //   file_phase_driver N STEM           a non-sysop whose text is 545 + N bytes long
+//
+// The golden applicant comes from tests/golden, or from the copy named in
+// ZORVAPP_GOLDEN. Arguments it cannot take and golden files it cannot read
+// are reported on standard error, with the exit code TestInputUnreadable.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,10 +18,19 @@
 #include "tests/support/applicants.h"
 #include "tests/support/scripted_platform.h"
 
+namespace {
+
+bool IsCount(const char* text) {
+  size_t digits = std::strspn(text, "0123456789");
+  return digits > 0 && digits <= 6 && text[digits] == 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 3) {
+  if (argc != 3 || (std::strcmp(argv[1], "not-sysop") != 0 && !IsCount(argv[1]))) {
     std::fprintf(stderr, "usage: file_phase_driver not-sysop|EXTRA STEM\n");
-    return 2;
+    return TestInputUnreadable;
   }
   ResetMachine();
   if (std::strcmp(argv[1], "not-sysop") == 0) {

@@ -10,52 +10,49 @@ real file services.
 
 The full disks are real small file systems that the test mounts, so those
 tests need root; a tmpfs counts in 4 KB pages, which no application text
-reaches, so the last-buffer cases use an ext2 image with 1 KB blocks.
+reaches, so the last-buffer cases use an ext2 image with 1 KB blocks. The
+runs made as nobody take the driver, its preloaded disks and the golden
+answers from copies staged where nobody may read them.
 """
 import errno
 import os
-import pwd
 import shutil
 import subprocess
 import tempfile
 import unittest
 
+from another_user import CAN_SWITCH, NOBODY, as_user, may_switch_user, stage, switches_user, unused_id
 from small_disk import IS_ROOT, NEEDS_ROOT, fill_leaving, names
 import small_disk
-from application_files import golden, read_bytes, scrambled
+from application_files import GOLDEN, golden, read_bytes, scrambled
 from build_tree import build_path
 
 DRIVER = build_path("file_phase_driver")
 SLOW_DISK = build_path("libslow_work_file.so")
 LYING_DISK = build_path("liblying_disk.so")
-NOBODY = 65534
-OTHER_USER = "zorvapp-other"
+# The driver's exit code for arguments or golden files it cannot take
+# (TestInputUnreadable in tests/support/applicants.h).
+INPUT_UNREADABLE = 200
 
 
-def driver_command(applicant, stem, as_user=None):
+def setUpModule():
+    # Every run takes them from the copies, as root or as nobody.
+    global DRIVER, SLOW_DISK, LYING_DISK
+    DRIVER, SLOW_DISK, LYING_DISK, golden_copy = stage(unittest.addModuleCleanup, DRIVER, SLOW_DISK, LYING_DISK,
+                                                       GOLDEN)
+    os.environ["ZORVAPP_GOLDEN"] = golden_copy
+    unittest.addModuleCleanup(os.environ.pop, "ZORVAPP_GOLDEN")
+
+
+def driver_command(applicant, stem, as_uid=None):
     command = [DRIVER, applicant, stem]
-    if as_user is not None:
-        command = ["setpriv", f"--reuid={as_user}", f"--regid={as_user}", "--clear-groups"] + command
-    return command
+    return command if as_uid is None else as_user(as_uid, command)
 
 
-def run_driver(directory, applicant, stem, as_user=None, env=None):
-    result = subprocess.run(driver_command(applicant, stem, as_user), cwd=directory, capture_output=True, timeout=20,
+def run_driver(directory, applicant, stem, as_uid=None, env=None):
+    result = subprocess.run(driver_command(applicant, stem, as_uid), cwd=directory, capture_output=True, timeout=20,
                             env=env)
     return result.stdout, result.returncode
-
-
-def other_user():
-    """A second local user besides the one the runs are made as (nobody):
-    made with useradd the first time."""
-    if not (IS_ROOT and shutil.which("setpriv") and shutil.which("useradd")):
-        raise unittest.SkipTest("a second user needs root, setpriv and useradd")
-    try:
-        return pwd.getpwnam(OTHER_USER).pw_uid
-    except KeyError:
-        subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", OTHER_USER],
-                       check=True)
-        return pwd.getpwnam(OTHER_USER).pw_uid
 
 
 class Mounted(unittest.TestCase):
@@ -164,9 +161,9 @@ class RefusedCreate(Mounted):
         self.assertStopped(output, code, b"Runtime error 030 at 0002:0010.\r\n", errno.EROFS)
         self.assertEqual(names(self.directory), set())
 
-    @unittest.skipUnless(IS_ROOT and shutil.which("setpriv"), "running as another user needs root and setpriv")
+    @switches_user
     def test_directory_the_user_cannot_write(self):
-        output, code = run_driver(self.directory, "not-sysop", "Zorro", as_user=65534)
+        output, code = run_driver(self.directory, "not-sysop", "Zorro", as_uid=NOBODY)
         self.assertStopped(output, code, b"Runtime error 013 at 0002:0010.\r\n", errno.EACCES)
         self.assertEqual(names(self.directory), set())
 
@@ -238,10 +235,12 @@ class SharedDirectory(Mounted):
         os.chmod(path, 0o600)
         return path
 
+    @switches_user
     def test_another_users_work_file_left_behind(self):
         # Where the directory lets the run remove it, it is replaced; in a
-        # sticky directory only its owner may, and the run stops.
-        uid = other_user()
+        # sticky directory only its owner may, and the run stops. The owner
+        # is a number no user of the machine has.
+        uid = unused_id()
         cases = [(0o777, b"", 0, {"Zorro.app"}),
                  (0o1777, b"Runtime error 013 at 0002:0010.\r\n", errno.EACCES, {"TEMP.$$$"})]
         for mode, report, expected_code, left in cases:
@@ -250,7 +249,7 @@ class SharedDirectory(Mounted):
                     os.remove(os.path.join(self.directory, leftover))
                 os.chmod(self.directory, mode)
                 path = self.plant_foreign_work_file(uid)
-                output, code = run_driver(self.directory, "not-sysop", "Zorro", as_user=NOBODY)
+                output, code = run_driver(self.directory, "not-sysop", "Zorro", as_uid=NOBODY)
                 self.assertStopped(output, code, report, expected_code)
                 self.assertEqual(names(self.directory), left)
                 if "TEMP.$$$" in left:
@@ -259,15 +258,16 @@ class SharedDirectory(Mounted):
                     self.assertEqual(scrambled(read_bytes(os.path.join(self.directory, "Zorro.app"))),
                                      golden("applicant_not_sysop.txt"))
 
+    @may_switch_user
     def test_two_runs_in_a_drop_box(self):
         # Written and searched but not read by the runs' user: each run,
         # slowed on its work file, still gets its own file whole.
         if not os.path.exists(SLOW_DISK):
             self.skipTest("no " + SLOW_DISK)
-        as_user = NOBODY if IS_ROOT else None
+        as_uid = NOBODY if CAN_SWITCH else None
         texts = {"One": golden("applicant_not_sysop.txt"), "Two": self.complete_text("555")}
-        os.chmod(self.directory, 0o1733 if IS_ROOT else 0o1333)
-        runs = [subprocess.Popen(driver_command(applicant, stem, as_user), cwd=self.directory,
+        os.chmod(self.directory, 0o1733 if as_uid is not None else 0o1333)
+        runs = [subprocess.Popen(driver_command(applicant, stem, as_uid), cwd=self.directory,
                                  stdout=subprocess.PIPE, env=dict(os.environ, LD_PRELOAD=SLOW_DISK))
                 for applicant, stem in (("not-sysop", "One"), ("555", "Two"))]
         for run in runs:
@@ -277,6 +277,61 @@ class SharedDirectory(Mounted):
         self.assertEqual(names(self.directory), {"One.app", "Two.app"})
         for stem, text in texts.items():
             self.assertEqual(scrambled(read_bytes(os.path.join(self.directory, stem + ".app"))), text, stem)
+
+
+class DriverInput(unittest.TestCase):
+    """Arguments the driver cannot take and golden files it cannot read are
+    reported, with an exit code of the driver's own, so that a test fails
+    with the reason instead of an abort."""
+
+    def run_on(self, golden_directory, arguments, as_uid=None):
+        directory = tempfile.mkdtemp(prefix="zorvapp-input-")
+        self.addCleanup(shutil.rmtree, directory, True)
+        command = [DRIVER, *arguments]
+        result = subprocess.run(command if as_uid is None else as_user(as_uid, command), cwd=directory,
+                                capture_output=True, timeout=20, env=dict(os.environ, ZORVAPP_GOLDEN=golden_directory))
+        self.assertEqual(os.listdir(directory), [])
+        return result.stdout, result.stderr, result.returncode
+
+    def golden_copy(self, answer_lines, first_text_line):
+        (directory,) = stage(self.addCleanup, GOLDEN)
+        with open(os.path.join(directory, "applicant_not_sysop.answers"), "r+b") as f:
+            lines = f.read().splitlines(keepends=True)
+            f.seek(0)
+            f.truncate()
+            f.writelines(lines[:answer_lines])
+        with open(os.path.join(directory, "applicant_not_sysop.txt"), "r+b") as f:
+            rest = f.read().split(b"\r\n", 1)[1]
+            f.seek(0)
+            f.write(first_text_line + b"\r\n" + rest)
+        return directory
+
+    def test_each_fault(self):
+        whole = os.environ["ZORVAPP_GOLDEN"]
+        stamp = golden("applicant_not_sysop.txt").split(b"\r\n", 1)[0]
+        cases = [
+            ("no golden files", whole + "-absent", ["not-sysop", "Zorro"],
+             b"applicant_not_sysop.answers: cannot be read: No such file or directory"),
+            ("answers short", self.golden_copy(3, stamp), ["not-sysop", "Zorro"],
+             b"applicant_not_sysop.answers: ends before the last field's answer and the stem"),
+            ("text without stamp", self.golden_copy(100, b"ZORViK"), ["not-sysop", "Zorro"],
+             b"applicant_not_sysop.txt: has no stamp [YYYY-MM-DD at HH:MM] on its first line"),
+            ("size not a number", whole, ["5x5", "Zorro"], b"usage: file_phase_driver not-sysop|EXTRA STEM"),
+            ("stem missing", whole, ["not-sysop"], b"usage: file_phase_driver not-sysop|EXTRA STEM"),
+        ]
+        for case, golden_directory, arguments, reason in cases:
+            with self.subTest(case):
+                output, errors, code = self.run_on(golden_directory, arguments)
+                self.assertEqual((output, code), (b"", INPUT_UNREADABLE))
+                self.assertIn(reason, errors)
+
+    @switches_user
+    def test_golden_files_the_user_cannot_read(self):
+        (closed,) = stage(self.addCleanup, GOLDEN)
+        os.chmod(closed, 0o700)
+        output, errors, code = self.run_on(closed, ["not-sysop", "Zorro"], as_uid=NOBODY)
+        self.assertEqual((output, code), (b"", INPUT_UNREADABLE))
+        self.assertIn(b"applicant_not_sysop.answers: cannot be read: Permission denied", errors)
 
 
 if __name__ == "__main__":
