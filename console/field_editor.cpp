@@ -34,8 +34,8 @@ void EraseLastCharacter() {
 }
 
 // The fullness test comes first, so a full field beeps for any code.
-void TakeCharacter(uint8_t code, uint8_t limit, const Text& allowedSet) {
-  if (EditBuffer.Length > limit) {
+void TakeCharacter(uint8_t code, uint8_t capacity, const Text& allowedSet) {
+  if (EditBuffer.Length >= capacity) {
     Beep();
   } else if (TextContains(allowedSet, code)) {
     TextAppendChar(EditBuffer, code);
@@ -48,7 +48,7 @@ void TakeCharacter(uint8_t code, uint8_t limit, const Text& allowedSet) {
 
 // Cursor and function keys are dropped whole, so an arrow neither types its
 // scan code's letter nor beeps at a full field.
-void EditField(uint8_t Limit, const Text& AllowedSet) {
+void EditField(uint8_t Capacity, const Text& AllowedSet) {
   TextClear(EditBuffer);
   for (;;) {
     const uint8_t code = ReadKeyCode();
@@ -58,7 +58,7 @@ void EditField(uint8_t Limit, const Text& AllowedSet) {
     } else if (code == ExtendedKeyCode) {
       ReadKeyCode();
     } else {
-      TakeCharacter(code, Limit, AllowedSet);
+      TakeCharacter(code, Capacity, AllowedSet);
     }
   }
 }

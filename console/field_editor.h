@@ -14,6 +14,7 @@ extern Text EditBuffer;
 // that asks one.
 const uint8_t AnswerColour = 15;
 
-void EditField(uint8_t Limit, const Text& AllowedSet);
+// At most Capacity characters, each one that AllowedSet holds.
+void EditField(uint8_t Capacity, const Text& AllowedSet);
 
 #endif

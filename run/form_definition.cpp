@@ -16,30 +16,30 @@ Text FileNameSet = {70,
                     "_-1234567890"};
 
 const FieldSpec FormRows[LabelledRowCount] = {
-    {13, 5, 20, &PrintableSet, &ApplicationForm.Handle, GroupAll, "       HANDLE : "},
-    {57, 5, 20, &PrintableSet, &ApplicationForm.ApplyAs, GroupAll, "     APPLY AS : "},
-    {16, 6, 49, &PrintableSet, &ApplicationForm.RealName, GroupAll, "    REAL NAME : "},
-    {76, 6, 1, &DigitSet, &ApplicationForm.Age, GroupAll, "          AGE : "},
-    {19, 7, 58, &PrintableSet, &ApplicationForm.Affiliations, GroupAll, " AFFiLiATiONS : "},
-    {15, 8, 11, &PrintableSet, &ApplicationForm.Voice, GroupAll, "      VOiCE # : +"},
-    {40, 8, 37, &PrintableSet, &ApplicationForm.Email, GroupAll, "       E-MAiL : "},
-    {20, 9, 1, &PrintableSet, &ApplicationForm.YearsBbsing, GroupAll, "YEARS BBS'iNG : "},
-    {42, 9, 9, &PrintableSet, &ApplicationForm.ComputerType, GroupAll, "COMPUTER TYPE : "},
-    {70, 9, 7, &PrintableSet, &ApplicationForm.ModemSpeed, GroupAll, "  MODEM SPEED : "},
-    {23, 10, 0, &YesNoSet, &ApplicationForm.Sysop, GroupAll, "       SYSOP? : "},
-    {40, 10, 37, &PrintableSet, &ApplicationForm.BoardName, GroupSysopsOnly, "    BOARDNAME : "},
-    {31, 11, 20, &PrintableSet, &ApplicationForm.BoardAff, GroupSysopsOnly, "    BOARD AFF : "},
-    {66, 11, 11, &PrintableSet, &ApplicationForm.BoardPhone, GroupSysopsOnly, "       NUMBER : +"},
-    {22, 12, 29, &PrintableSet, &ApplicationForm.Board1, GroupAll, "     BOARD #1 : "},
-    {66, 12, 11, &PrintableSet, &ApplicationForm.Number1, GroupAll, "    NUMBER #1 : +"},
-    {22, 13, 29, &PrintableSet, &ApplicationForm.Board2, GroupAll, "     BOARD #2 : "},
-    {66, 13, 11, &PrintableSet, &ApplicationForm.Number2, GroupAll, "    NUMBER #2 : +"},
+    {13, 5, 21, &PrintableSet, &ApplicationForm.Handle, GroupAll, "       HANDLE : "},
+    {57, 5, 21, &PrintableSet, &ApplicationForm.ApplyAs, GroupAll, "     APPLY AS : "},
+    {16, 6, 50, &PrintableSet, &ApplicationForm.RealName, GroupAll, "    REAL NAME : "},
+    {76, 6, 2, &DigitSet, &ApplicationForm.Age, GroupAll, "          AGE : "},
+    {19, 7, 59, &PrintableSet, &ApplicationForm.Affiliations, GroupAll, " AFFiLiATiONS : "},
+    {15, 8, 12, &PrintableSet, &ApplicationForm.Voice, GroupAll, "      VOiCE # : +"},
+    {40, 8, 38, &PrintableSet, &ApplicationForm.Email, GroupAll, "       E-MAiL : "},
+    {20, 9, 2, &PrintableSet, &ApplicationForm.YearsBbsing, GroupAll, "YEARS BBS'iNG : "},
+    {42, 9, 10, &PrintableSet, &ApplicationForm.ComputerType, GroupAll, "COMPUTER TYPE : "},
+    {70, 9, 8, &PrintableSet, &ApplicationForm.ModemSpeed, GroupAll, "  MODEM SPEED : "},
+    {23, 10, 1, &YesNoSet, &ApplicationForm.Sysop, GroupAll, "       SYSOP? : "},
+    {40, 10, 38, &PrintableSet, &ApplicationForm.BoardName, GroupSysopsOnly, "    BOARDNAME : "},
+    {31, 11, 21, &PrintableSet, &ApplicationForm.BoardAff, GroupSysopsOnly, "    BOARD AFF : "},
+    {66, 11, 12, &PrintableSet, &ApplicationForm.BoardPhone, GroupSysopsOnly, "       NUMBER : +"},
+    {22, 12, 30, &PrintableSet, &ApplicationForm.Board1, GroupAll, "     BOARD #1 : "},
+    {66, 12, 12, &PrintableSet, &ApplicationForm.Number1, GroupAll, "    NUMBER #1 : +"},
+    {22, 13, 30, &PrintableSet, &ApplicationForm.Board2, GroupAll, "     BOARD #2 : "},
+    {66, 13, 12, &PrintableSet, &ApplicationForm.Number2, GroupAll, "    NUMBER #2 : +"},
 };
 
 // Y is 17 for the first row; the run places each row from the cursor.
-const FieldSpec ReasonRow = {3, 17, 75, &PrintableSet, nullptr, GroupReasons, nullptr};
+const FieldSpec ReasonRow = {3, 17, 76, &PrintableSet, nullptr, GroupReasons, nullptr};
 
-const FieldSpec FileNameRow = {61, 2, 7, &FileNameSet, nullptr, GroupFileName, nullptr};
+const FieldSpec FileNameRow = {61, 2, 8, &FileNameSet, nullptr, GroupFileName, nullptr};
 
 void BuildPrintableSet() {
   TextClear(PrintableSet);

@@ -42,7 +42,7 @@ enum FieldGroup : uint8_t { GroupAll, GroupSysopsOnly, GroupReasons, GroupFileNa
 struct FieldSpec {
   uint8_t X;
   uint8_t Y;
-  uint8_t Limit;
+  uint8_t Capacity;  // cells, one a character: the placeholder dots
   const Text* AllowedSet;
   Text* Answer;  // null for the file name, which stays in EditBuffer
   FieldGroup Group;

@@ -29,7 +29,7 @@ void StartPhase() {
 void AskField(const FieldSpec& row) {
   do {
     MoveCursor(row.X, row.Y);
-    EditField(row.Limit, *row.AllowedSet);
+    EditField(row.Capacity, *row.AllowedSet);
     TextCopy(*row.Answer, EditBuffer);
   } while (row.Answer->Length == 0);
 }
@@ -58,7 +58,7 @@ void AskReasons() {
   MoveCursor(1, ReasonHeadingRow);
   for (uint8_t i = 0; i < ReasonRowCount; ++i) {
     MoveCursor(ReasonRow.X, static_cast<uint8_t>(CursorRow() + 1));
-    EditField(ReasonRow.Limit, *ReasonRow.AllowedSet);
+    EditField(ReasonRow.Capacity, *ReasonRow.AllowedSet);
     TextCopy(ApplicationForm.Reasons[i], EditBuffer);
     if (EditBuffer.Length == 0) return;
   }
@@ -86,7 +86,7 @@ void FileNamePhase() {
   ShowCursor();
   do {
     MoveCursor(FileNameRow.X, FileNameRow.Y);
-    EditField(FileNameRow.Limit, *FileNameRow.AllowedSet);
+    EditField(FileNameRow.Capacity, *FileNameRow.AllowedSet);
   } while (EditBuffer.Length == 0);
   PlatformAnswersComplete();
   HideCursor();

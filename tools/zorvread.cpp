@@ -40,7 +40,7 @@ const size_t LineEndLength = 2;
 
 size_t LabelledLinesLength() {
   size_t length = 0;
-  for (const FieldSpec& row : FormRows) length += std::strlen(row.OutputLabel) + row.Limit + 1 + LineEndLength;
+  for (const FieldSpec& row : FormRows) length += std::strlen(row.OutputLabel) + row.Capacity + LineEndLength;
   return length;
 }
 
@@ -49,7 +49,7 @@ size_t LabelledLinesLength() {
 size_t LongestApplication() {
   return HeaderLength + StampLength + LineEndLength + 2 * (RuleLength + LineEndLength) +
          LabelledLinesLength() + LineEndLength + (sizeof ReasonsHeading - 1) + LineEndLength +
-         ReasonRowCount * (ReasonRow.Limit + 1 + LineEndLength);
+         ReasonRowCount * (ReasonRow.Capacity + LineEndLength);
 }
 
 const size_t BufferSize = 4096;

@@ -91,14 +91,14 @@ inline std::string FillApplicantSysop() { return FillGoldenApplicant("applicant_
 
 // Every answer that has a line of one character ("a"), the reasons empty,
 // and then characters added answer by answer, each up to its capacity
-// (Limit + 1, a reason row 76), until `extra` have been added or all are full.
+// (a reason row 76), until `extra` have been added or all are full.
 // The text of Sysop "N" is then 545 + extra bytes long, of Sysop "Y" 603 + extra.
 inline void FillSizedApplicant(bool sysop, int extra) {
   ApplicationForm = ApplicationFormRecord();
   for (const FieldSpec& row : FormRows) {
     if (row.Group == GroupSysopsOnly && !sysop) continue;
     SetAnswer(*row.Answer, "a");
-    while (extra > 0 && row.Answer->Length < row.Limit + 1) {
+    while (extra > 0 && row.Answer->Length < row.Capacity) {
       TextAppendChar(*row.Answer, 'a');
       --extra;
     }

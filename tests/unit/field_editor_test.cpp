@@ -27,25 +27,25 @@ const uint8_t DotAttribute = 0x08;
 const uint8_t BlankAttribute = 0x07;
 const uint8_t WhiteAttribute = 0x0F;
 
-uint8_t EditLimit;
+uint8_t EditCapacity;
 const Text* EditSet;
 
-void EditTheField() { EditField(EditLimit, *EditSet); }
+void EditTheField() { EditField(EditCapacity, *EditSet); }
 
-// A fresh light-grey screen with the field's Limit+1 dark grey dots, the
+// A fresh light-grey screen with the field's dark grey dots, one a cell, the
 // cursor on its first cell and white typing, as the run sets it up.
-void PrepareField(uint8_t limit, const Text& set) {
+void PrepareField(uint8_t capacity, const Text& set) {
   ResetMachine();
   StartConsole();
   BuildPrintableSet();
-  for (int column = FieldColumn; column <= FieldColumn + limit; ++column) {
+  for (int column = FieldColumn; column < FieldColumn + capacity; ++column) {
     int offset = CellOffset(column, FieldRow);
     Pc.ScreenMemory[offset] = Dot;
     Pc.ScreenMemory[offset + 1] = DotAttribute;
   }
   MoveCursor(FieldColumn, FieldRow);
   SetForeground(15);
-  EditLimit = limit;
+  EditCapacity = capacity;
   EditSet = &set;
 }
 
@@ -57,7 +57,7 @@ std::string Answer() { return std::string(reinterpret_cast<const char*>(EditBuff
 
 struct EditCase {
   const char* Name;
-  uint8_t Limit;
+  uint8_t Capacity;
   const Text* Set;
   std::vector<int> Keys;
   std::string Buffer;
@@ -69,33 +69,33 @@ struct EditCase {
 
 const std::vector<EditCase>& EditCases() {
   static const std::vector<EditCase> cases = {
-      {"EnterOnEmptyReturnsAtOnce", 3, &PrintableSet, {Enter}, "", 0, "....~"},
-      {"BackspaceOnEmptyDoesNothing", 3, &PrintableSet, {Backspace, Backspace, Enter}, "", 0, "....~"},
-      {"YesNoTakesOneLetter", 0, &YesNoSet, {'y', Enter}, "y", 0, "y~"},
-      {"YesNoSecondLetterBeeps", 0, &YesNoSet, {'N', 'y', Enter}, "N", 1, "N~"},
-      {"YesNoFullBeepsForRefusedCode", 0, &YesNoSet, {'n', 'x', Enter}, "n", 1, "n~"},
-      {"YesNoRefusesOtherCodesSilently", 0, &YesNoSet, {'x', '1', ' ', Enter}, "", 0, ".~"},
-      {"YesNoBackspaceThenRetype", 0, &YesNoSet, {'N', Backspace, 'y', Enter}, "y", 0, "y~"},
-      {"DigitsThirdDigitBeeps", 1, &DigitSet, {'1', '2', '3', Enter}, "12", 1, "12~"},
-      {"DigitsLetterIntoFullFieldBeeps", 1, &DigitSet, {'1', '2', 'a', Enter}, "12", 1, "12~"},
-      {"DigitsLetterWithRoomIsSilent", 1, &DigitSet, {'a', '1', Enter}, "1", 0, "1.~"},
-      {"FullFieldCoversItsDotsExactly", 3, &PrintableSet, {'a', 'b', 'c', 'd', Enter}, "abcd", 0, "abcd~"},
-      {"BackspaceOnFullFieldTakesAgain", 3, &PrintableSet, {'a', 'b', 'c', 'd', Backspace, 'e', Enter}, "abce", 0,
+      {"EnterOnEmptyReturnsAtOnce", 4, &PrintableSet, {Enter}, "", 0, "....~"},
+      {"BackspaceOnEmptyDoesNothing", 4, &PrintableSet, {Backspace, Backspace, Enter}, "", 0, "....~"},
+      {"YesNoTakesOneLetter", 1, &YesNoSet, {'y', Enter}, "y", 0, "y~"},
+      {"YesNoSecondLetterBeeps", 1, &YesNoSet, {'N', 'y', Enter}, "N", 1, "N~"},
+      {"YesNoFullBeepsForRefusedCode", 1, &YesNoSet, {'n', 'x', Enter}, "n", 1, "n~"},
+      {"YesNoRefusesOtherCodesSilently", 1, &YesNoSet, {'x', '1', ' ', Enter}, "", 0, ".~"},
+      {"YesNoBackspaceThenRetype", 1, &YesNoSet, {'N', Backspace, 'y', Enter}, "y", 0, "y~"},
+      {"DigitsThirdDigitBeeps", 2, &DigitSet, {'1', '2', '3', Enter}, "12", 1, "12~"},
+      {"DigitsLetterIntoFullFieldBeeps", 2, &DigitSet, {'1', '2', 'a', Enter}, "12", 1, "12~"},
+      {"DigitsLetterWithRoomIsSilent", 2, &DigitSet, {'a', '1', Enter}, "1", 0, "1.~"},
+      {"FullFieldCoversItsDotsExactly", 4, &PrintableSet, {'a', 'b', 'c', 'd', Enter}, "abcd", 0, "abcd~"},
+      {"BackspaceOnFullFieldTakesAgain", 4, &PrintableSet, {'a', 'b', 'c', 'd', Backspace, 'e', Enter}, "abce", 0,
        "abce~"},
-      {"BackspacePutsTheDotBack", 3, &PrintableSet, {'a', 'b', Backspace, Enter}, "a", 0, "a...~"},
-      {"BackspaceErasesEverything", 3, &PrintableSet, {'a', 'b', Backspace, Backspace, Backspace, Enter}, "", 0,
+      {"BackspacePutsTheDotBack", 4, &PrintableSet, {'a', 'b', Backspace, Enter}, "a", 0, "a...~"},
+      {"BackspaceErasesEverything", 4, &PrintableSet, {'a', 'b', Backspace, Backspace, Backspace, Enter}, "", 0,
        "....~"},
-      {"ArrowKeysAreDropped", 3, &PrintableSet, {0, 75, 0, 77, 'x', 0, 72, 0, 80, Enter}, "x", 0, "x...~"},
-      {"ArrowKeysOnFullFieldDoNotBeep", 0, &PrintableSet, {'a', 0, 75, 0, 83, Enter}, "a", 0, "a~"},
-      {"ScanCodeThatIsADigitIsDropped", 1, &DigitSet, {0, '0', '5', Enter}, "5", 0, "5.~"},
-      {"ScanCodeOfEnterOrBackspaceIsDropped", 3, &PrintableSet, {'a', 0, Backspace, 'b', 0, Enter, Enter}, "ab", 0,
+      {"ArrowKeysAreDropped", 4, &PrintableSet, {0, 75, 0, 77, 'x', 0, 72, 0, 80, Enter}, "x", 0, "x...~"},
+      {"ArrowKeysOnFullFieldDoNotBeep", 1, &PrintableSet, {'a', 0, 75, 0, 83, Enter}, "a", 0, "a~"},
+      {"ScanCodeThatIsADigitIsDropped", 2, &DigitSet, {0, '0', '5', Enter}, "5", 0, "5.~"},
+      {"ScanCodeOfEnterOrBackspaceIsDropped", 4, &PrintableSet, {'a', 0, Backspace, 'b', 0, Enter, Enter}, "ab", 0,
        "ab..~"},
-      {"ControlCodesAreDropped", 3, &PrintableSet, {9, 27, 1, 31, 10, Enter}, "", 0, "....~"},
-      {"HighCodesAndSpaceAreText", 3, &PrintableSet, {255, 249, 127, ' ', Enter}, "\xFF\xF9\x7F ", 0,
+      {"ControlCodesAreDropped", 4, &PrintableSet, {9, 27, 1, 31, 10, Enter}, "", 0, "....~"},
+      {"HighCodesAndSpaceAreText", 4, &PrintableSet, {255, 249, 127, ' ', Enter}, "\xFF\xF9\x7F ", 0,
        "\xFF\xF9\x7F ~"},
-      {"FileNameRefusesDotAndSpace", 7, &FileNameSet, {'a', '.', ' ', 0x8F, 'Z', '-', '9', '_', 0x94, 'x', Enter},
+      {"FileNameRefusesDotAndSpace", 8, &FileNameSet, {'a', '.', ' ', 0x8F, 'Z', '-', '9', '_', 0x94, 'x', Enter},
        "a\x8FZ-9_\x94x", 0, "a\x8FZ-9_\x94x~"},
-      {"KeysDuringTheToneAreReadInOrder", 0, &YesNoSet, {'y', 'n', 'N', Backspace, 'n', Enter}, "n", 2, "n~"},
+      {"KeysDuringTheToneAreReadInOrder", 1, &YesNoSet, {'y', 'n', 'N', Backspace, 'n', Enter}, "n", 2, "n~"},
   };
   return cases;
 }
@@ -104,7 +104,7 @@ class EditFieldCases : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(EditFieldCases, BufferCellsBeepsAndCursor) {
   const EditCase& c = GetParam();
-  PrepareField(c.Limit, *c.Set);
+  PrepareField(c.Capacity, *c.Set);
   TypeScript(c.Keys);
   ASSERT_EQ(RunUntilExit(EditTheField), -1);
   EXPECT_TRUE(Machine.Keys.empty()) << "every key up to Enter is read";
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, EditFieldCases, ::testing::ValuesIn(EditCases()),
                          [](const ::testing::TestParamInfo<EditCase>& info) { return info.param.Name; });
 
 TEST(EditField, EmptiesTheBufferOnEntry) {
-  PrepareField(3, PrintableSet);
+  PrepareField(4, PrintableSet);
   TextAssign(EditBuffer, "old");
   TypeKey(Enter);
   ASSERT_EQ(RunUntilExit(EditTheField), -1);
@@ -151,7 +151,7 @@ TEST(EditField, EmptiesTheBufferOnEntry) {
 }
 
 TEST(EditField, EchoesInTheCallersColourUntilABackspace) {
-  PrepareField(3, PrintableSet);
+  PrepareField(4, PrintableSet);
   SetForeground(14);
   TypeScript({'a', 'b', Backspace, 'c', Enter});
   ASSERT_EQ(RunUntilExit(EditTheField), -1);
@@ -163,7 +163,7 @@ TEST(EditField, EchoesInTheCallersColourUntilABackspace) {
 }
 
 TEST(EditField, BackspaceOnEmptyFieldLeavesTheColour) {
-  PrepareField(3, PrintableSet);
+  PrepareField(4, PrintableSet);
   SetForeground(14);
   TypeScript({Backspace, 'a', Enter});
   ASSERT_EQ(RunUntilExit(EditTheField), -1);
@@ -179,7 +179,7 @@ TEST(EditField, PlaceholderKeepsTheBackground) {
   BuildPrintableSet();
   MoveCursor(FieldColumn, FieldRow);
   SetForeground(15);
-  EditLimit = 3;
+  EditCapacity = 4;
   EditSet = &PrintableSet;
   TypeScript({'a', Backspace, Enter});
   ASSERT_EQ(RunUntilExit(EditTheField), -1);
@@ -189,7 +189,7 @@ TEST(EditField, PlaceholderKeepsTheBackground) {
 }
 
 TEST(EditField, BreakWhileReadingEndsWith255) {
-  PrepareField(3, PrintableSet);
+  PrepareField(4, PrintableSet);
   TypeScript({'a', BreakKey, 'b'});
   EXPECT_EQ(RunUntilExit(EditTheField), 255);
   EXPECT_EQ(Answer(), "a");

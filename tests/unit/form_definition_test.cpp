@@ -64,17 +64,17 @@ TEST(FormDefinition, RowsFillDistinctAnswersInRecordOrder) {
   }
 }
 
-// A field's Limit+1 cells must end by column 78 so that echoing never wraps.
+// A field's cells must end by column 78 so that echoing never wraps.
 TEST(FormDefinition, NoFieldReachesPastColumn78) {
   for (int i = 0; i < LabelledRowCount; ++i) {
-    EXPECT_LE(FormRows[i].X + FormRows[i].Limit, 78) << i;
+    EXPECT_LE(FormRows[i].X + FormRows[i].Capacity - 1, 78) << i;
     EXPECT_GE(FormRows[i].Y, 5) << i;
     EXPECT_LE(FormRows[i].Y, 13) << i;
   }
-  EXPECT_EQ(ReasonRow.X + ReasonRow.Limit, 78);
+  EXPECT_EQ(ReasonRow.X + ReasonRow.Capacity - 1, 78);
   EXPECT_EQ(ReasonRow.AllowedSet, &PrintableSet);
-  EXPECT_EQ(FileNameRow.X + FileNameRow.Limit, 68);
-  EXPECT_EQ(FileNameRow.Limit, 7);
+  EXPECT_EQ(FileNameRow.X + FileNameRow.Capacity - 1, 68);
+  EXPECT_EQ(FileNameRow.Capacity, 8);
   EXPECT_EQ(FileNameRow.AllowedSet, &FileNameSet);
 }
 

@@ -168,7 +168,7 @@ TEST_F(Run, NonSysopLeavesTheBoardFieldsAsDrawn) {
   ASSERT_EQ(RunWith(keys), OutOfKeys);
   for (const FieldSpec& f : FormRows) {
     if (f.Group != GroupSysopsOnly) continue;
-    for (int column = f.X; column <= f.X + f.Limit; ++column) {
+    for (int column = f.X; column < f.X + f.Capacity; ++column) {
       EXPECT_EQ(ScreenChar(column, f.Y), ImageChar(FormImage, column, f.Y)) << column << "," << f.Y;
       EXPECT_EQ(ScreenAttribute(column, f.Y), ImageAttribute(FormImage, column, f.Y)) << column << "," << f.Y;
     }

@@ -47,20 +47,20 @@ TEST(ScreenImageHeaders, WidthHeightAndLengthLittleEndian) {
 // As many dark grey placeholders as the field holds, from where the run
 // types it, and none just before or after.
 void ExpectPlaceholders(const uint8_t* image, const FieldSpec& field) {
-  for (int column = field.X; column <= field.X + field.Limit; ++column) {
+  for (int column = field.X; column < field.X + field.Capacity; ++column) {
     SCOPED_TRACE("column " + std::to_string(column));
     EXPECT_EQ(CharAt(image, column, field.Y), Placeholder);
     EXPECT_EQ(AttributeAt(image, column, field.Y), DarkGrey);
   }
   EXPECT_NE(CharAt(image, field.X - 1, field.Y), Placeholder);
-  EXPECT_NE(CharAt(image, field.X + field.Limit + 1, field.Y), Placeholder);
+  EXPECT_NE(CharAt(image, field.X + field.Capacity, field.Y), Placeholder);
 }
 
 TEST(FormFields, PlaceholdersWhereTheFormDefinitionTypes) {
   for (uint8_t i = 0; i < LabelledRowCount; ++i) {
     SCOPED_TRACE(FormRows[i].OutputLabel);
     ExpectPlaceholders(FormImage, FormRows[i]);
-    EXPECT_EQ(CharAt(FormImage, FormRows[i].X + FormRows[i].Limit + 1, FormRows[i].Y), ']');
+    EXPECT_EQ(CharAt(FormImage, FormRows[i].X + FormRows[i].Capacity, FormRows[i].Y), ']');
   }
   for (uint8_t i = 0; i < ReasonRowCount; ++i) {
     SCOPED_TRACE("reason row " + std::to_string(i + 1));
@@ -71,7 +71,7 @@ TEST(FormFields, PlaceholdersWhereTheFormDefinitionTypes) {
   SCOPED_TRACE("file stem");
   ExpectPlaceholders(FileNameImage, FileNameRow);
   EXPECT_EQ(CharAt(FileNameImage, FileNameRow.X - 1, FileNameRow.Y), '[');
-  EXPECT_EQ(CharAt(FileNameImage, FileNameRow.X + FileNameRow.Limit + 1, FileNameRow.Y), '.');
+  EXPECT_EQ(CharAt(FileNameImage, FileNameRow.X + FileNameRow.Capacity, FileNameRow.Y), '.');
 }
 
 // ShowScreenImage in a colour and the monochrome mode: the screen becomes
