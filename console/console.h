@@ -35,8 +35,9 @@ void ReadTime(uint16_t* hour, uint16_t* minute);
 
 // A pending Ctrl-Break ends the run here: the palette and cursor back,
 // "^C" and a line end at the cursor, exit code 255; without one, nothing.
-// Key reads and writes call it; so does a platform's wait (a fade's pause)
-// while the applicant's answers are still coming.
+// Key reads and writes call it; so does the DOS program's pause (a fade's)
+// while the applicant's answers are still coming. The host acts on a break
+// in its own wait instead.
 void StopOnBreak();
 
 // The attribute that the next write uses.

@@ -1,6 +1,7 @@
 // Palette fades and cursor control, straight on the VGA registers through
 // the platform's ports: the cursor-disable bit, the retrace bit and the DAC.
-// Calls the console's Pause and the platform's ports only.
+// Calls the console's Pause, the timer watch (the retrace wait's bound) and
+// the platform's ports.
 #ifndef ZORVAPP_CONSOLE_PALETTE_H
 #define ZORVAPP_CONSOLE_PALETTE_H
 

@@ -18,8 +18,8 @@
 // wait, and not from the stem's acceptance until the application file is
 // made, nor on a run-time error stop's way to its report: a finished
 // application and the report of a failed one are never lost.
-// Calls terminal.h, keyboard.h, signals.h, presenter.h, presenter_replies.h
-// and the OS.
+// Calls files.h, host_platform_log.h, keyboard.h, presenter.h,
+// presenter_replies.h, signals.h, terminal.h, the emulated PC and the OS.
 #include "platform/host/host_platform.h"
 
 #include <errno.h>
