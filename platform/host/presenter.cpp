@@ -16,7 +16,7 @@ namespace {
 bool RedrawAsked = false;
 
 void Send(const PresenterBytes& bytes) {
-  if (!PresenterBytesEmpty(bytes)) TerminalWrite(bytes.Data + bytes.Start, bytes.Length - bytes.Start);
+  if (!PresenterBytesEmpty(bytes)) TerminalWrite(bytes.Data + bytes.Start, bytes.End - bytes.Start);
 }
 
 }  // namespace

@@ -5,15 +5,15 @@
 
 void PresenterBytesClear(PresenterBytes& out) {
   out.Start = PresenterBytesFront;
-  out.Length = PresenterBytesFront;
+  out.End = PresenterBytesFront;
 }
 
-bool PresenterBytesEmpty(const PresenterBytes& out) { return out.Length == out.Start; }
+bool PresenterBytesEmpty(const PresenterBytes& out) { return out.End == out.Start; }
 
 // The capacity holds the largest frame; a byte beyond it is dropped rather
 // than written past the end.
 void PresenterAppendChar(PresenterBytes& out, char c) {
-  if (out.Length < out.Capacity) out.Data[out.Length++] = c;
+  if (out.End < out.Capacity) out.Data[out.End++] = c;
 }
 
 void PresenterAppend(PresenterBytes& out, const char* text) {

@@ -19,7 +19,7 @@ struct PresenterBytes {
   char* Data;
   size_t Capacity;
   size_t Start;   // where the bytes to send begin
-  size_t Length;  // end of the bytes, from Data
+  size_t End;    // where they end, from Data
 };
 
 // Empties the buffer, keeping the front room.

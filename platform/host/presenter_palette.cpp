@@ -188,7 +188,7 @@ void PaletteForgetSent() {
 void PalettePrepareEmergency(const TerminalReplies& replies) {
   EmergencyReady = 0;
   Emergency.Start = 0;
-  Emergency.Length = 0;
+  Emergency.End = 0;
   PresenterAppend(Emergency, "\x1b[?2026l");
   PaletteAppendRestore(Emergency, replies, true);
   PresenterAppend(Emergency, "\x1b[0m\x1b[?25h\x1b[?7h");
@@ -203,7 +203,7 @@ void PalettePutBackSettled() {
 
 const char* PaletteEmergencyBytes(size_t* length) {
   if (EmergencyReady) {
-    *length = Emergency.Length - Emergency.Start;
+    *length = Emergency.End - Emergency.Start;
     return Emergency.Data + Emergency.Start;
   }
   *length = 0;

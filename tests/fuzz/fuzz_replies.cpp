@@ -117,6 +117,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (anyKept && emergency == nullptr) abort();
   if (emergency != nullptr) CheckRestore(std::string(emergency, emergencyLength), kept, anyKept);
   const PresenterBytes& stop = PresenterStopBytes(facts, false);
-  CheckRestore(std::string(stop.Data + stop.Start, stop.Length - stop.Start), kept, anyKept);
+  CheckRestore(std::string(stop.Data + stop.Start, stop.End - stop.Start), kept, anyKept);
   return 0;
 }

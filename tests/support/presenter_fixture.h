@@ -33,7 +33,7 @@ inline TerminalModel ModelOf(const TerminalFacts& facts) {
 }
 
 inline std::string AsString(const PresenterBytes& bytes) {
-  return std::string(bytes.Data + bytes.Start, bytes.Length - bytes.Start);
+  return std::string(bytes.Data + bytes.Start, bytes.End - bytes.Start);
 }
 
 inline std::string Frame(const TerminalFacts& facts, bool resized = false) {
