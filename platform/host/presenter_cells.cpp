@@ -120,7 +120,7 @@ void AppendGlyph(PresenterBytes& out, uint8_t code, bool utf8) {
   }
 }
 
-int CursorToShow(int rows) {
+bool CursorToShow(int rows) {
   return !PcCursorHidden() && Pc.CursorRow < rows && Pc.CursorColumn < ScreenColumns;
 }
 
@@ -155,17 +155,18 @@ int DrawCells(PresenterBytes& out, int rows, const CellColouring& colouring) {
 }
 
 void HideCursorFirst(PresenterBytes& out, int rows) {
-  if (CursorToShow(rows) || Modes.CursorShown == 0) return;
+  if (CursorToShow(rows) || Modes.Cursor == CursorVisibility::Hidden) return;
   PresenterAppend(out, "\x1b[?25l");
-  Modes.CursorShown = 0;
+  Modes.Cursor = CursorVisibility::Hidden;
 }
 
 void PlaceCursor(PresenterBytes& out, int rows) {
-  int shown = CursorToShow(rows);
+  const bool shown = CursorToShow(rows);
   if (shown) MoveTo(out, Pc.CursorColumn, Pc.CursorRow);
-  if (Modes.CursorShown != shown) {
+  const CursorVisibility wanted = shown ? CursorVisibility::Shown : CursorVisibility::Hidden;
+  if (Modes.Cursor != wanted) {
     PresenterAppend(out, shown ? "\x1b[?25h" : "\x1b[?25l");
-    Modes.CursorShown = shown;
+    Modes.Cursor = wanted;
   }
 }
 

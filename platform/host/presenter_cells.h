@@ -45,9 +45,12 @@ struct TerminalShadow {
   int PlaceRow = 0;
 };
 
+// Whether the terminal shows its cursor, as far as we have told it.
+enum class CursorVisibility : uint8_t { Unknown, Hidden, Shown };
+
 // What a clear keeps.
 struct TerminalModes {
-  int CursorShown = -1;  // -1 not known, else 0 or 1
+  CursorVisibility Cursor = CursorVisibility::Unknown;
   bool WrapOff = false;
 };
 
