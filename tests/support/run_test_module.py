@@ -8,10 +8,18 @@ missing install step. ctest runs it with tests/support, the module's own
 directory and tools/ on PYTHONPATH and the build in ZORVAPP_BUILD:
 
     run_test_module.py MODULE
+
+With --switching-users it runs only the tests of the modules named that are
+marked as running something as another user (another_user.py), as the
+suite's own test does from a private checkout:
+
+    run_test_module.py --switching-users MODULE...
 """
 import os
 import sys
 import unittest
+
+from another_user import is_switching
 
 SKIPPED = 77
 
@@ -32,14 +40,25 @@ def outcome(result, name):
     return SKIPPED if result.skipped else 0
 
 
+def cases(suite):
+    for test in suite:
+        if isinstance(test, unittest.TestSuite):
+            yield from cases(test)
+        else:
+            yield test
+
+
 def main():
-    if len(sys.argv) != 2:
+    switching = sys.argv[1:2] == ["--switching-users"]
+    names = sys.argv[2:] if switching else sys.argv[1:]
+    if len(names) != 1 and not (switching and names):
         print(__doc__)
         return 2
-    name = sys.argv[1]
-    suite = unittest.defaultTestLoader.loadTestsFromName(name)
+    suite = unittest.defaultTestLoader.loadTestsFromNames(names)
+    if switching:
+        suite = unittest.TestSuite(test for test in cases(suite) if is_switching(test))
     result = unittest.TextTestRunner(stream=sys.stdout, verbosity=2).run(suite)
-    return outcome(result, name)
+    return outcome(result, " ".join(names))
 
 
 if __name__ == "__main__":
