@@ -399,22 +399,32 @@ void ReplyEscapeByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
   if (b != '\\') GroundByte(d, b, output);
 }
 
-// A control string's content is never needed: it is counted through to its
-// end (ST, or BEL as for OSC) and dropped. CAN and SUB cancel it; another
-// control code means it was never one (Alt-P and then typing).
+// A control string is counted through to its end (ST, or BEL as for OSC);
+// only an XTVERSION answer (DCS > | ...) is handed on, ended by ESC \\,
+// the rest dropped. CAN and SUB cancel it; another control code means it
+// was never one (Alt-P and then typing).
+void FinishControlString(KeyboardDecoder& d, KeyboardOutput& output) {
+  if (!d.Overlong && d.Sequence.compare(0, 4, "\x1bP>|") == 0) output.Replies.push_back(d.Sequence + "\x1b\\");
+  BackToGround(d);
+}
+
 void ControlStringByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
-  if (b == Bel || b == Can || b == Sub) {
+  if (b == Bel) {
+    FinishControlString(d, output);
+  } else if (b == Can || b == Sub) {
     BackToGround(d);
   } else if (b == Esc) {
     d.State = KeyboardState::ControlStringEscape;
   } else if (b < 0x20) {
     Abandon(d, b, output);
+  } else {
+    Append(d, b);
   }
 }
 
 void ControlStringEscapeByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
   if (b == '\\') {
-    BackToGround(d);
+    FinishControlString(d, output);
     return;
   }
   BeginEscape(d);

@@ -20,9 +20,9 @@
 #include <vector>
 
 // What some input gave: key codes in order (a key without a character is
-// 0 and then its PC scan code), the terminal's OSC, DA1 and cursor position
-// replies whole (an OSC always handed on ended by ESC \, whatever ended
-// it), whether Ctrl-C (or telnet's Interrupt Process or Break) was typed,
+// 0 and then its PC scan code), the terminal's OSC, DA1, XTVERSION and
+// cursor position replies whole (an OSC or XTVERSION answer always handed
+// on ended by ESC \, whatever ended it), whether Ctrl-C (or telnet's Interrupt Process or Break) was typed,
 // and whether Ctrl-L asked for the screen to be drawn anew. From a telnet
 // client also: the window size its NAWS last gave (0 x 0: none), whether it
 // has said what it does about NAWS (a size, or a refusal), and the refusals

@@ -46,6 +46,7 @@ const char* PresenterMeansName() {
     case MeansCtermPalette: return "cterm-palette";
     case MeansLinuxPalette: return "linux-palette";
     case MeansTrueColour: return "24-bit";
+    case MeansColours256: return "256-colour";
     case MeansHeldBack: return "held-back";
     case MeansUndecided: break;
   }

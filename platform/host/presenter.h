@@ -28,7 +28,7 @@ void PresenterSettle();
 
 // The fade means settled on, by name, for the sysop's log: "palette" (the
 // terminal's own, by OSC 4), "cterm-palette", "linux-palette", "24-bit",
-// "held-back", or "none" before settle.
+// "256-colour", "held-back", or "none" before settle.
 const char* PresenterMeansName();
 
 // Sends the difference since the last frame, unless the terminal has not

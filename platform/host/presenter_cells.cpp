@@ -28,6 +28,9 @@ ShownCell WantedCell(int index, const CellColouring& colouring) {
   if (colouring.TrueColour) {
     cell.Foreground = TrueColourOf(foreground);
     cell.Background = TrueColourOf(background);
+  } else if (colouring.Settled256 != nullptr) {
+    cell.Foreground = Colour256Of(foreground, colouring.Settled256);
+    cell.Background = Colour256Of(background, colouring.Settled256);
   } else {
     cell.Foreground = AnsiIndex(foreground);
     cell.Background = AnsiIndex(background);
@@ -79,6 +82,9 @@ void AppendColourParameter(PresenterBytes& out, bool& first, uint32_t colour, bo
     PresenterAppendNumber(out, (colour >> 8) & 0xFF);
     PresenterAppendChar(out, ';');
     PresenterAppendNumber(out, colour & 0xFF);
+  } else if (colour >= Colours256Base) {
+    PresenterAppend(out, foreground ? "38;5;" : "48;5;");
+    PresenterAppendNumber(out, colour - Colours256Base);
   } else if (!foreground) {
     PresenterAppendNumber(out, 40 + colour);
   } else if (colour >= 8 && colouring.BrightAsBold) {

@@ -10,8 +10,10 @@
 //   CSI ... m                       colours that changed: 30-37/90-97 and
 //                                   40-47 (22 turns off the bold that 90-97
 //                                   means on the Linux console), or 38;2 and
-//                                   48;2 in 24-bit colour; on CTerm, which
-//                                   ignores 90, bright is 1 with 30-37
+//                                   48;2 in 24-bit colour, or 38;5 and 48;5
+//                                   in 256 colours while a fade moves them;
+//                                   on CTerm, which ignores 90, bright is 1
+//                                   with 30-37
 //   CSI ? 25 l / h                  the cursor hidden / shown, as bit 5 says
 //   CSI ? 7 l / h                   auto-wrap off while running, so that the
 //                                   last cell never scrolls; on at the end
@@ -24,7 +26,8 @@
 #include "platform/platform.h"
 
 // A colour as the shadow and the SGR state keep it: an SGR colour index
-// (ANSI order) or, in 24-bit colour, 0xRRGGBB.
+// (ANSI order), in 256 colours also Colours256Base + a 256-colour index
+// (presenter_colours.h), or, in 24-bit colour, 0xRRGGBB.
 const uint32_t UnknownColour = 0xFFFFFFFF;  // what the terminal shows is not known
 const uint32_t AnyColour = 0xFFFFFFFE;      // a blank's foreground: never seen
 
@@ -60,12 +63,15 @@ extern TerminalModes Modes;
 // How the cells are to be coloured this frame.
 struct CellColouring {
   bool TrueColour;  // 24-bit from the DAC, else SGR indices
+  // In 256 colours: the text colours of settle (a colour that shows
+  // another is drawn as its nearest of the 256); null otherwise.
+  const uint8_t (*Settled256)[3];
   bool Hidden;      // the screen is held back: every cell blank on black
   bool Utf8;        // glyphs in UTF-8, else the code page 437 byte itself
   bool BrightAsBold;  // colours 8-15 as SGR 1 with 30-37 (CTerm has no 90)
-  // The last frame in 24-bit colour: a blank's foreground is set too, so
-  // that no cell keeps one from a fade (Konsole draws the shell's cursor in
-  // it); with SGR indices every colour is the terminal's own again.
+  // The last frame in 24-bit or 256 colours: a blank's foreground is set
+  // too, so that no cell keeps one from a fade (Konsole draws the shell's
+  // cursor in it); with SGR indices every colour is the terminal's own again.
   bool ExactBlanks;
 };
 

@@ -1,6 +1,6 @@
 // The PC's text colours as a terminal names them: the emulated DAC entry
-// that a text colour shows, its SGR and OSC 4 index, its 24-bit value, and a
-// six-bit DAC component as eight bits. Used by presenter_cells (the cells'
+// that a text colour shows, its SGR and OSC 4 index, its 24-bit value, its
+// nearest of the 256 colours, and a six-bit DAC component as eight bits. Used by presenter_cells (the cells'
 // colours) and presenter_palette (the colours it sets). Reads the emulated
 // PC's attribute map and DAC.
 #ifndef ZORVAPP_PLATFORM_HOST_PRESENTER_COLOURS_H
@@ -16,5 +16,14 @@ uint8_t* TextColourRgb(uint8_t colour);
 // That entry as 0xRRGGBB.
 uint32_t TrueColourOf(uint8_t colour);
 uint8_t EightBits(uint8_t sixBits);
+// The nearest to a DAC entry of the xterm 256-colour indices whose colour
+// is fixed: the 6x6x6 cube (16-231) and the grey ramp (232-255); 0-15 are
+// the terminal's own and could be anything.
+uint8_t Nearest256(const uint8_t* rgb);
+// In 256 colours a text colour is its SGR index (ANSI order) while it
+// shows its colour of settle, so that a screen ends in the terminal's own
+// colours, and Colours256Base + Nearest256 while a fade has moved it.
+const uint32_t Colours256Base = 0x100;
+uint32_t Colour256Of(uint8_t colour, const uint8_t (*settled)[3]);
 
 #endif

@@ -82,8 +82,9 @@ void AppendFrame(PresenterBytes& out, const TerminalFacts& facts, bool resized) 
   }
   bool darkened = PaletteAppendDarkening(out);
   bool trueColour = Palette.Means == MeansTrueColour;
-  CellColouring colouring = {trueColour, PaletteHidesScreen(), facts.Utf8, Replies.Cterm,
-                             trueColour && State.Stopped};
+  bool colours256 = Palette.Means == MeansColours256;
+  CellColouring colouring = {trueColour, colours256 ? Palette.SettledRgb : nullptr, PaletteHidesScreen(),
+                             facts.Utf8, Replies.Cterm, (trueColour || colours256) && State.Stopped};
   int runs = DrawCells(out, rows, colouring);
   bool brightened = PaletteAppendBrightening(out);
   PaletteAppendCheck(out, Replies);

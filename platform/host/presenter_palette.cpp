@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/host/presenter_colours.h"
+#include "platform/pc/pc.h"
 
 PaletteState Palette;
 
@@ -95,6 +96,19 @@ void FollowHeldBackDisplay() {
   if (settled) Palette.Revealed = true;
 }
 
+// GNU screen keeps the COLORTERM of the terminal it was started in, but
+// turns 24-bit colours into stray attributes; tmux, which may also set
+// TERM=screen, names itself. 256 colours show in screen, tmux and mosh
+// (a VT220 by its DA1 answer, whatever TERM it sets), and where TERM names
+// them on a terminal that answered.
+PresenterMeans CellMeans(const TerminalReplies& replies, const TerminalFacts& facts) {
+  bool screen = facts.ScreenTerm && !replies.Tmux;
+  if (facts.TrueColour && !screen) return MeansTrueColour;
+  bool shows256 = replies.Tmux || screen || replies.Device == MoshDevice ||
+                  (facts.Term256 && replies.DeviceAttributesSeen);
+  return shows256 ? MeansColours256 : MeansHeldBack;
+}
+
 }  // namespace
 
 void PaletteBegin() {
@@ -104,7 +118,7 @@ void PaletteBegin() {
 
 PresenterMeans PaletteSettle(const TerminalReplies& replies, const TerminalFacts& facts) {
   Palette = PaletteState{};
-  Palette.Fallback = facts.TrueColour ? MeansTrueColour : MeansHeldBack;
+  Palette.Fallback = CellMeans(replies, facts);
   if (AnyColourRead(replies)) {
     Palette.Means = MeansTerminalPalette;
   } else if (replies.Cterm) {
@@ -148,6 +162,7 @@ void PaletteAppendCheck(PresenterBytes& out, const TerminalReplies& replies) {
     PresenterAppendNumber(out, index);
     PresenterAppend(out, ";?\x1b\\");
     Palette.Check = CheckAsked;
+    Palette.CheckAskedAt = PcNowMicroseconds();
     Palette.CheckIndex = index;
     std::memcpy(Palette.CheckRgb, Palette.SentRgb[colour], 3);
     return;
@@ -158,9 +173,15 @@ void PaletteTakeCheckReply(const uint8_t* bytes, size_t length) {
   if (Palette.Check != CheckAsked) return;
   unsigned index = 0;
   ReplyColour colour;
-  if (!ParseColourReply(bytes, length, &index, &colour) || index != Palette.CheckIndex) return;
+  if (!ParseColourReply(bytes, length, &index, &colour)) return;
+  if (index != Palette.CheckIndex && index != NumberlessColour) return;
   Palette.Check = CheckDone;
   if (std::memcmp(colour.Rgb, Palette.CheckRgb, 3) != 0) Palette.Dropped = true;
+}
+
+bool PaletteCheckAwaited() {
+  return Palette.Check == CheckAsked &&
+         PcNowMicroseconds() - Palette.CheckAskedAt < PresenterReplyTimeoutMilliseconds * 1000ull;
 }
 
 bool PaletteTakeDrop(PresenterBytes& out, const TerminalReplies& replies) {

@@ -9,6 +9,7 @@
 // Sequences sent from here, and why:
 //   OSC 4 ; i ; rgb:rr/gg/bb ST   a terminal colour follows the DAC (a fade step)
 //   OSC 4 ; i ; ? ST              after the first change: did it take?
+//                                 (answered for at most a second)
 //   OSC 4 ; i ; <as read> ST      the end: a colour back exactly as read
 //   OSC 104 ; i ST                the end: a colour set but never read, reset
 //   OSC 104 ST                    the end on CTerm: its whole palette reset
@@ -34,6 +35,7 @@ enum PresenterMeans {
   MeansCtermPalette,     // CTerm: its colours follow the DAC from the PC palette
   MeansLinuxPalette,     // the Linux console: its own palette sequences
   MeansTrueColour,       // cells redrawn in 24-bit colour from the DAC
+  MeansColours256,       // cells redrawn in the nearest of the 256 colours from the DAC
   MeansHeldBack,         // 16 fixed colours: a new screen appears when the fade-in ends
 };
 
@@ -54,6 +56,7 @@ struct PaletteState {
   PaletteCheck Check = CheckNotYet;
   uint8_t CheckIndex = 0;  // OSC 4 index asked back
   uint8_t CheckRgb[3] = {};
+  uint64_t CheckAskedAt = 0;  // microseconds, PcNowMicroseconds
 };
 
 extern PaletteState Palette;
@@ -73,6 +76,8 @@ bool PaletteAppendBrightening(PresenterBytes& out);
 void PaletteAppendCheck(PresenterBytes& out, const TerminalReplies& replies);
 // A reply to that question: a colour that did not take drops the means.
 void PaletteTakeCheckReply(const uint8_t* bytes, size_t length);
+// Whether that question was asked and its wait (a second) is not over.
+bool PaletteCheckAwaited();
 // Once the means was dropped: the colours sent are put back, and true says
 // that every cell is to be drawn again.
 bool PaletteTakeDrop(PresenterBytes& out, const TerminalReplies& replies);

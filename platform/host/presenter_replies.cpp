@@ -12,7 +12,7 @@ namespace {
 
 bool QuerySent = false;
 bool Settled = false;
-bool LastAnswerCame = false;  // DA1's, before or after settle
+bool LastAnswerCame = false;  // DA1's
 
 // A terminal on only one side (keys piped in to a terminal, or a terminal's
 // keys with the output piped away) cannot hand its replies back to us:
@@ -78,7 +78,15 @@ DeviceAnswer ParseDeviceAttributes(const uint8_t* bytes, size_t length) {
   }
   bool cterm = StartsWith(bytes, length, "\x1b[=67;84;101;114;109") &&
                (bytes[20] == ';' || bytes[20] == 'c');
-  return cterm ? CtermDevice : OtherDevice;
+  if (cterm) return CtermDevice;
+  if (length == 7 && StartsWith(bytes, length, "\x1b[?1;2c")) return Vt100Device;
+  if (length == 6 && StartsWith(bytes, length, "\x1b[?62c")) return MoshDevice;
+  return OtherDevice;
+}
+
+bool ParseVersionNamesTmux(const uint8_t* bytes, size_t length) {
+  return length >= 2 && bytes[length - 2] == 0x1B && bytes[length - 1] == '\\' &&
+         StartsWith(bytes, length, "\x1bP>|tmux ");
 }
 
 bool ParseColourReply(const uint8_t* bytes, size_t length, unsigned* index, ReplyColour* colour) {
@@ -91,7 +99,11 @@ bool ParseColourReply(const uint8_t* bytes, size_t length, unsigned* index, Repl
     number = number * 10 + (*at++ - '0');
     ++digits;
   }
-  if (digits == 0 || number > 15 || at == end || *at++ != ';') return false;
+  if (digits == 0) {
+    number = NumberlessColour;
+  } else if (number > 15 || at == end || *at++ != ';') {
+    return false;
+  }
   const uint8_t* text = at;
   if (!StartsWith(at, static_cast<size_t>(end - at), "rgb:")) return false;
   at += 4;
@@ -134,6 +146,11 @@ void TakeReplyInto(TerminalReplies& replies, const uint8_t* bytes, size_t length
   if (device != NotDeviceAttributes) {
     replies.DeviceAttributesSeen = true;
     replies.Cterm = device == CtermDevice;
+    replies.Device = device;
+    return;
+  }
+  if (ParseVersionNamesTmux(bytes, length)) {
+    replies.Tmux = true;
     return;
   }
   int row = 0, column = 0;
@@ -143,7 +160,7 @@ void TakeReplyInto(TerminalReplies& replies, const uint8_t* bytes, size_t length
   }
   unsigned index = 0;
   ReplyColour colour;
-  if (ParseColourReply(bytes, length, &index, &colour)) replies.Colours[index] = colour;
+  if (ParseColourReply(bytes, length, &index, &colour) && index < 16) replies.Colours[index] = colour;
 }
 
 bool AnyColourRead(const TerminalReplies& replies) {
@@ -160,8 +177,8 @@ ProbedCharset CharsetOf(const TerminalReplies& replies) {
   return CharsetNotAnswered;
 }
 
-// The Linux console answers no palette query. DA1 comes last: its answer
-// ends the wait.
+// The Linux console answers no palette query. XTVERSION goes before DA1,
+// which every terminal answers in order, last: its answer ends the wait.
 void AppendQuery(PresenterBytes& out, const TerminalFacts& facts) {
   Replies = TerminalReplies{};
   QuerySent = false;
@@ -174,16 +191,17 @@ void AppendQuery(PresenterBytes& out, const TerminalFacts& facts) {
     PresenterAppendNumber(out, index);
     PresenterAppend(out, ";?\x1b\\");
   }
-  PresenterAppend(out, "\x1b[c");
+  PresenterAppend(out, "\x1b[>q\x1b[c");
   QuerySent = true;
 }
 
 bool PresenterAwaitingReplies() { return QuerySent && !Replies.DeviceAttributesSeen && !Settled; }
 
-// The start's answers are owed until DA1's, the last, has come, also after
-// the wait for them gave up: a slow link's late replies are still replies.
+// Bounded by the waits: a terminal that answers nothing (a pipe, a client
+// without DA1) must not keep the Escape key from being one for the rest of
+// the run.
 bool PresenterReplyAwaited() {
-  return (QuerySent && !LastAnswerCame) || Palette.Check == CheckAsked;
+  return (QuerySent && !Settled && !LastAnswerCame) || PaletteCheckAwaited();
 }
 
 // After settle only the answer to the palette check counts; a late reply

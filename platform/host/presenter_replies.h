@@ -11,7 +11,9 @@
 //   CSI 2 H, CSI 0;8;30;40 m, "\xc3\xa4",  the charset probe, where a
 //   CSI 6 n, CSI 2 H, CSI 0 m, CSI K       two-byte UTF-8 character left the
 //                                          cursor, its row then erased
-//   OSC 4 ; i ; ? ST (16 of them), CSI c   the terminal's colours, and DA1,
+//   OSC 4 ; i ; ? ST (16 of them),         the terminal's colours, its name
+//   CSI > q, CSI c                         and version (XTVERSION, where it
+//                                          answers: tmux does), and DA1,
 //                                          whose answer ends the wait
 #ifndef ZORVAPP_PLATFORM_HOST_PRESENTER_REPLIES_H
 #define ZORVAPP_PLATFORM_HOST_PRESENTER_REPLIES_H
@@ -26,6 +28,9 @@ enum DeviceAnswer {
   NotDeviceAttributes,
   OtherDevice,  // any terminal's DA1 answer
   CtermDevice,  // CSI = 67;84;101;114;109;... c: "CTerm", SyncTERM and its kin
+  Vt100Device,  // CSI ? 1 ; 2 c: a VT100 with advanced video, as GNU screen
+                // and tmux answer (and rxvt-unicode)
+  MoshDevice,   // CSI ? 62 c: a VT220 with nothing more, as mosh answers
 };
 
 // One colour of the terminal's own palette, as its reply gave it.
@@ -48,6 +53,8 @@ enum ProbedCharset {
 struct TerminalReplies {
   bool DeviceAttributesSeen;
   bool Cterm;
+  DeviceAnswer Device;  // the kind of the DA1 answer, once seen
+  bool Tmux;            // XTVERSION named tmux
   ReplyColour Colours[16];  // by OSC 4 (ANSI) index
   int ProbeColumn;          // 1-based, 0 until the probe's report came
 };
@@ -64,14 +71,15 @@ void AppendQuery(PresenterBytes& out, const TerminalFacts& facts);
 bool PresenterAwaitingReplies();
 const int PresenterReplyTimeoutMilliseconds = 1000;
 
-// Whether the terminal owes an answer now: to the start's query (until its
-// last answer, DA1's, has come, however late), or to the palette check
-// after the first change. The keyboard then takes an ESC that ended a read
-// as a reply's first byte, not as the Escape key.
+// Whether the terminal owes an answer now: to the start's query until the
+// start's wait ends (DA1's answer, or the wait given up), or to the palette
+// check after the first change until its own wait ends. The keyboard then
+// takes an ESC that ended a read as a reply's first byte, not as the
+// Escape key; once neither wait is on, a lone ESC is the Escape key.
 bool PresenterReplyAwaited();
 
-// A complete reply from the terminal (OSC 4 colour report, DA1 answer or
-// cursor position report), as the keyboard decoder found it in the input,
+// A complete reply from the terminal (OSC 4 colour report, DA1 answer,
+// XTVERSION answer or cursor position report), as the keyboard decoder found it in the input,
 // introducer included. Taken at any time: after settle it answers the
 // check of the palette.
 void PresenterTakeReply(const uint8_t* bytes, size_t length);
@@ -90,8 +98,14 @@ DeviceAnswer ParseDeviceAttributes(const uint8_t* bytes, size_t length);
 
 // "ESC ] 4 ; i ; rgb:R/G/B" of 1 to 4 hex digits a component, i 0..15,
 // ended by BEL, ESC \ or a lone ESC (as rxvt-unicode ends it). False for
-// anything else, which then fills nothing.
+// anything else, which then fills nothing. tmux answers a query of a colour
+// it was given without the number, "ESC ] 4 ; rgb:R/G/B": the index is then
+// NumberlessColour.
 bool ParseColourReply(const uint8_t* bytes, size_t length, unsigned* index, ReplyColour* colour);
+const unsigned NumberlessColour = 16;
+
+// An XTVERSION answer, "ESC P > | name version ESC \": whether it names tmux.
+bool ParseVersionNamesTmux(const uint8_t* bytes, size_t length);
 
 // A cursor position report: "ESC [ row ; column R".
 bool ParsePositionReport(const uint8_t* bytes, size_t length, int* row, int* column);

@@ -96,6 +96,9 @@ void LearnFacts() {
   Terminal.Utf8 = LocaleIsUtf8();
   Terminal.LinuxConsole = EnvironmentSays("TERM", "linux");
   Terminal.TrueColour = EnvironmentSays("COLORTERM", "truecolor") || EnvironmentSays("COLORTERM", "24bit");
+  const char* term = getenv("TERM");
+  Terminal.ScreenTerm = term != nullptr && strncmp(term, "screen", 6) == 0;
+  Terminal.Term256 = term != nullptr && strstr(term, "256") != nullptr;
   LearnSize();
 }
 

@@ -72,7 +72,14 @@ class Keys(unittest.TestCase):
         app.send("\r")
 
     def test_every_key_after_a_lone_escape_reaches_the_file(self):
-        app = self.start()
+        # Also where the terminal answers none of the start's questions:
+        # nothing is awaited once the start's wait is over.
+        for options in (dict(), dict(answer_da1=False, answer_position=False)):
+            with self.subTest(**options):
+                self.every_key_after_a_lone_escape_reaches_the_file(options)
+
+    def every_key_after_a_lone_escape_reaches_the_file(self, options):
+        app = self.start(**options)
         cases = {place: (what, pieces) for what, place, pieces, _ in ESCAPE_CASES}
         for place in NOT_SYSOP_PLACES[:4]:
             self.at_field(app, place)

@@ -2,7 +2,7 @@
 way out (a complete run, a run-time error, a Ctrl-Break in a field and one
 during a fade) and for each way of showing the fades: a terminal that
 answers the OSC 4 query, the Linux console, a 24-bit colour terminal, a
-plain 16-colour one and a CTerm BBS client. The harness plays the terminal; the palette it ends
+256-colour one, GNU screen, a plain 16-colour one and a CTerm BBS client. The harness plays the terminal; the palette it ends
 with is worked out from the OSC 4 sets and OSC 104 resets, or the Linux
 console's ESC ] P sets and ESC ] R reset, in the program's output.
 """
@@ -26,7 +26,9 @@ MEANS = {
     "osc4": (dict(terminal="xterm"), "xterm"),
     "linux": (dict(term="linux"), "linux"),
     "truecolor": (dict(env={"COLORTERM": "truecolor"}), "vt100"),
-    "plain": (dict(), "vt100"),
+    "plain": (dict(term="xterm"), "vt100"),
+    "256 colours": (dict(), "vt100"),
+    "screen": (dict(terminal="screen", env={"COLORTERM": "truecolor"}), "screen"),
     "cterm": (dict(terminal="cterm", lang="C"), "cterm"),
 }
 
@@ -107,6 +109,12 @@ class PaletteAfterTheRun(unittest.TestCase):
 
     def test_plain_terminal(self):
         self.check("plain")
+
+    def test_256_colour_terminal(self):
+        self.check("256 colours")
+
+    def test_gnu_screen(self):
+        self.check("screen")
 
     def test_cterm_bbs_client(self):
         self.check("cterm")

@@ -1,7 +1,10 @@
 """Terminals as users meet them: the real program against each terminal
 profile of the harness (xterm, rxvt-unicode, Konsole with and without COLORTERM, the CTerm
-of BBS clients, a plain VT100). Wherever the terminal can show a fade, the
-form fades in through many levels; where it cannot, it appears whole. No
+of BBS clients, a plain VT100, and GNU screen, tmux and mosh as they answer).
+Wherever the terminal can show a fade, the form fades in through many
+levels (fewer in the nearest of the 256 colours, and then ending in the
+terminal's own); where it cannot, it appears whole; screen never gets
+24-bit colour. No
 terminal's screen ever scrolls, and every way out leaves its colours as
 they were, auto-wrap on and the cursor shown. A Ctrl-C in a fade stops the
 run at once; one after the file name lets the file be made first and stops
@@ -15,7 +18,7 @@ import time
 import unittest
 
 from applicants import SHORT
-from harness import Zorvapp
+from harness import PC_16, Zorvapp
 from places import FIELD_PLACES, FILE_NAME_PLACE, asked_places
 
 RUN_TIMEOUT = 30
@@ -24,17 +27,29 @@ HANDLE = FIELD_PLACES[0]
 TITLE = (21, 2)
 # The handle's second placeholder dot, dark grey (colour 8).
 HANDLE_DOT = (HANDLE[0] + 1, HANDLE[1])
-# A fade of 64 steps shows many levels; a screen held back shows two.
+# A fade of 64 steps shows many levels, one in the nearest of the 256
+# colours fewer; a screen held back shows two.
 LEVELS_OF_A_FADE = 16
+COLOURS_OF_A_256_FADE = 6
 
 TERMINALS = [
-    # (profile, harness options, whether the fades show as steps)
-    ("xterm", dict(), True),
-    ("urxvt", dict(), True),
-    ("konsole", dict(), True),
-    ("konsole-no-colorterm", dict(), False),
-    ("cterm", dict(lang="C"), True),
-    ("vt100", dict(), False),
+    # (profile, harness options, how many colours the title shows at least
+    # in its fade-in: a palette's or 24-bit colour's steps, the nearest of
+    # the 256 colours, or None: held back, it appears whole)
+    ("xterm", dict(), LEVELS_OF_A_FADE),
+    ("urxvt", dict(), LEVELS_OF_A_FADE),
+    ("konsole", dict(), LEVELS_OF_A_FADE),
+    ("konsole-no-colorterm", dict(), COLOURS_OF_A_256_FADE),
+    ("cterm", dict(lang="C"), LEVELS_OF_A_FADE),
+    ("vt100", dict(), COLOURS_OF_A_256_FADE),
+    ("vt100", dict(term="xterm"), None),
+    ("screen", dict(), COLOURS_OF_A_256_FADE),
+    ("screen", dict(env={"COLORTERM": "truecolor"}), COLOURS_OF_A_256_FADE),
+    ("tmux", dict(), COLOURS_OF_A_256_FADE),
+    ("tmux", dict(env={"TERM": "screen"}), COLOURS_OF_A_256_FADE),
+    # 24-bit colour draws the PC's own colours, whatever the terminal's are.
+    ("tmux", dict(env={"COLORTERM": "truecolor"}, palette=PC_16), LEVELS_OF_A_FADE),
+    ("mosh", dict(), COLOURS_OF_A_256_FADE),
 ]
 
 
@@ -78,15 +93,19 @@ class TerminalCases(unittest.TestCase):
 
     def test_the_form_fades_in_wherever_it_can(self):
         for profile, options, fades in TERMINALS:
-            with self.subTest(terminal=profile):
+            with self.subTest(terminal=profile, options=options):
                 app = self.start(profile, options)
                 self.at_handle(app)
-                levels = {brightness(rgb) for rgb in app.shown_colours(*TITLE)}
-                self.assertGreaterEqual(max(levels), 0xF0, "the title never shown bright")
+                colours = set(app.shown_colours(*TITLE))
+                self.assertGreaterEqual(max(map(brightness, colours)), 0xF0, "the title never shown bright")
                 if fades:
-                    self.assertGreaterEqual(len(levels), LEVELS_OF_A_FADE, sorted(levels))
+                    self.assertGreaterEqual(len(colours), fades, sorted(colours, key=brightness))
                 else:
-                    self.assertLessEqual(len(levels), 2, sorted(levels))
+                    self.assertLessEqual(len(colours), 2, sorted(colours, key=brightness))
+                if profile == "screen":
+                    self.assertNotRegex(app.output_bytes(), rb"\x1b\[[0-9;]*[34]8;2;", "24-bit colour sent to screen")
+                if fades == COLOURS_OF_A_256_FADE:
+                    self.assertEqual(app.cell(*TITLE).fg_rgb, app.palette[14], "not the terminal's own colour")
                 self.assertEqual(app.text(10, 5, 3), ": [")
                 self.assertTrue(near(app.cell(*HANDLE_DOT).fg_rgb, app.palette[8]),
                                 "the dots in %s, not dark grey" % (app.cell(*HANDLE_DOT).fg_rgb,))
@@ -166,8 +185,8 @@ class TerminalCases(unittest.TestCase):
             # (means, harness options, how to reach the fade, signal, exit code)
             ("24-bit", TRUE_COLOUR, self.in_the_forms_fade_in, signal.SIGTERM, 143),
             ("24-bit", TRUE_COLOUR, self.in_the_forms_fade_in, signal.SIGHUP, 129),
-            ("held back", dict(), self.in_the_file_names_fade_in, signal.SIGTERM, 143),
-            ("held back", dict(), self.in_the_file_names_fade_in, signal.SIGHUP, 129),
+            ("held back", dict(term="xterm"), self.in_the_file_names_fade_in, signal.SIGTERM, 143),
+            ("held back", dict(term="xterm"), self.in_the_file_names_fade_in, signal.SIGHUP, 129),
         ]
         for means, options, reach, number, code in cases:
             with self.subTest(means=means, signal=number):

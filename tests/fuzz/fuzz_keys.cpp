@@ -119,10 +119,14 @@ void ColourReply(Script& s, bool awaited, Expected& e) {
 void ControlString(Script& s, bool awaited, Expected& e) {
   static const char Introducers[] = "PX^_";
   JoinAfterEsc(awaited, e);
+  char introducer = Introducers[s.Next() % 4];
+  // Now and then an XTVERSION answer, which is handed on.
+  std::string body = (introducer == 'P' && (s.Next() & 1)) ? ">|" + Printable(s, 20) : Printable(s, 40);
   e.Bytes += Esc;
-  e.Bytes += Introducers[s.Next() % 4];
-  e.Bytes += Printable(s, 40);
+  e.Bytes += introducer;
+  e.Bytes += body;
   e.Bytes += (s.Next() & 1) ? "\x1b\\" : "\x07";
+  if (introducer == 'P' && body.compare(0, 2, ">|") == 0) e.Replies.push_back("\x1bP" + body + "\x1b\\");
 }
 
 void Report(Script& s, bool awaited, Expected& e) {

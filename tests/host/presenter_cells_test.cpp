@@ -6,6 +6,8 @@
 // echo's cost).
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/support/presenter_fixture.h"
 
 namespace {
@@ -190,7 +192,7 @@ TEST(PresenterCells, NormalAfterBrightTurnsBoldOff) {
 TEST(PresenterCells, TrueColourStepRedrawsTheCellsWhoseColourChanged) {
   TerminalFacts facts = Facts();
   facts.TrueColour = true;
-  ASSERT_EQ(Settle(facts, {"\x1b[?62c"}), MeansTrueColour);
+  ASSERT_EQ(Settle(facts, {"\x1b[?64c"}), MeansTrueColour);
   HideTheCursor();
   WriteText(1, 1, "AB", 0x0F);
   WriteText(3, 1, "C", 0x07);
@@ -212,6 +214,40 @@ TEST(PresenterCells, TrueColourStepRedrawsTheCellsWhoseColourChanged) {
   EXPECT_EQ(model.At(80, 25).Background, 0x1000004);
   EXPECT_EQ(model.At(3, 1).Foreground, 0x1AAAAAA);
   EXPECT_EQ(model.At(1, 1).Foreground, 0x1FBFBFB);
+}
+
+// 256 colours: while a fade moves a colour, its cells are drawn in the
+// nearest colour of the cube or the grey ramp; once it is back at its
+// colour of settle, in the terminal's own colour again. Light cyan (the
+// DAC's 21,63,63) at (0,42,42) is 0,170,170: the cube's 0,175,175, 16 +
+// 3 * 6 + 3 = 37. Dark grey at (10,10,10) is 40,40,40: the ramp's 38,38,38
+// (232 + 3 = 235); the cube's nearest, 0,0,0, is further. Black stays the terminal's.
+TEST(PresenterCells, Colours256StepDrawsTheNearestOfTheCubeAndGreys) {
+  TerminalFacts facts = Facts();
+  facts.Term256 = true;
+  ASSERT_EQ(Settle(facts, {"\x1b[?64c"}), MeansColours256);
+  HideTheCursor();
+  WriteText(1, 1, "AB", 0x0B);
+  WriteText(1, 2, "D", 0x08);
+  TerminalModel model = ModelOf(facts);
+  model.Apply(Frame(facts));
+  EXPECT_EQ(model.Errors, "");
+  EXPECT_EQ(model.At(1, 1).Foreground, 14);
+  EXPECT_EQ(model.At(1, 2).Foreground, 8);
+
+  uint8_t cyan[3] = {0, 42, 42};
+  uint8_t grey[3] = {10, 10, 10};
+  std::memcpy(TextColour(11), cyan, 3);
+  std::memcpy(TextColour(8), grey, 3);
+  std::string step = Frame(facts);
+  EXPECT_EQ(step, SyncOn + "\x1b[1H\x1b[38;5;37mAB\x1b[2H\x1b[38;5;235mD" + SyncOff);
+  model.Apply(step);
+  PcStandardPaletteEntry(PcAttributeMap[11], TextColour(11));
+  PcStandardPaletteEntry(PcAttributeMap[8], TextColour(8));
+  model.Apply(Frame(facts));
+  EXPECT_EQ(model.Errors, "");
+  EXPECT_EQ(model.At(1, 1).Foreground, 14);
+  EXPECT_EQ(model.At(1, 2).Foreground, 8);
 }
 
 }  // namespace

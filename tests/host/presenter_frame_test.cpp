@@ -19,7 +19,7 @@ namespace {
 // a blank's foreground is never set for it. Nothing changed, nothing sent.
 TEST(PresenterFrame, FirstFrameClearsAndDrawsEverything) {
   TerminalFacts facts = Facts();
-  ASSERT_EQ(Settle(facts, {"\x1b[?62c"}), MeansHeldBack);
+  ASSERT_EQ(Settle(facts, {"\x1b[?64c"}), MeansHeldBack);
   WriteText(1, 1, "Hi", 0x0F);
   SetCell(3, 1, 0xF9, 0x08);
   SetCell(80, 25, 'E', 0x07);
@@ -46,7 +46,7 @@ TEST(PresenterFrame, FirstFrameClearsAndDrawsEverything) {
 // first clear, as at the start of a run.
 TEST(PresenterFrame, AHiddenCursorGoesBeforeTheDrawing) {
   TerminalFacts facts = Facts();
-  Settle(facts, {"\x1b[?62c"});
+  Settle(facts, {"\x1b[?64c"});
   HideTheCursor();
   std::string frame = Frame(facts);
   EXPECT_EQ(frame.substr(0, SyncOn.size() + 14), SyncOn + "\x1b[?25l\x1b[0m\x1b[2J");
@@ -63,7 +63,7 @@ TEST(PresenterFrame, TheLastCellNeverScrolls) {
     int Rows;
   } cases[] = {
       {{CtermDeviceAttributes}, false, 25}, {{CtermDeviceAttributes}, false, 24},
-      {{"\x1b[?62c"}, true, 25},            {{"\x1b[?62c"}, false, 24},
+      {{"\x1b[?64c"}, true, 25},            {{"\x1b[?64c"}, false, 24},
   };
   for (const Case& c : cases) {
     TerminalFacts facts = Facts(80, c.Rows);
@@ -91,7 +91,7 @@ TEST(PresenterFrame, TheLastCellNeverScrolls) {
 TEST(PresenterFrame, TheLargestFrameFitsWhole) {
   TerminalFacts facts = Facts();
   facts.TrueColour = true;
-  Settle(facts, {"\x1b[?62c"});
+  Settle(facts, {"\x1b[?64c"});
   for (int colour = 0; colour < 16; ++colour) {
     TextColour(colour)[0] = TextColour(colour)[1] = TextColour(colour)[2] = static_cast<uint8_t>(63 - colour);
   }

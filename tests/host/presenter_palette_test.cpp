@@ -111,19 +111,32 @@ TEST(PresenterPalette, APaletteThatIgnoresChangesFallsToTheNextMeans) {
   }
 }
 
-// A palette that takes the change keeps the means.
+// A palette that takes the change keeps the means, also when the answer
+// leaves out the colour's number, as tmux's does; one without the number
+// that shows another colour drops it all the same.
 TEST(PresenterPalette, APaletteThatTakesTheChangeKeepsIt) {
-  TerminalFacts facts = Facts();
-  facts.TrueColour = true;
-  Settle(facts, FourteenReplies());
-  HideTheCursor();
-  Frame(facts);
-  DarkenOneStep();
-  Frame(facts);
-  Reply("\x1b]4;1;rgb:fbfb/7d7d/0000\x1b\\");
-  DarkenOneStep();
-  EXPECT_NE(Frame(facts).find("\x1b]4;1;rgb:f7/79/00\x1b\\"), std::string::npos);
-  EXPECT_EQ(PresenterSettleMeans(facts), MeansTerminalPalette);
+  const struct {
+    const char* Answer;
+    PresenterMeans Means;
+  } cases[] = {
+      {"\x1b]4;1;rgb:fbfb/7d7d/0000\x1b\\", MeansTerminalPalette},
+      {"\x1b]4;rgb:fbfb/7d7d/0000\x1b\\", MeansTerminalPalette},
+      {"\x1b]4;rgb:cdcd/0000/0000\x1b\\", MeansTrueColour},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Answer);
+    TerminalFacts facts = Facts();
+    facts.TrueColour = true;
+    Settle(facts, FourteenReplies());
+    HideTheCursor();
+    Frame(facts);
+    DarkenOneStep();
+    Frame(facts);
+    Reply(c.Answer);
+    DarkenOneStep();
+    Frame(facts);
+    EXPECT_EQ(Palette.Means, c.Means);
+  }
 }
 
 // CTerm answers no palette query: its colours are faded from the PC
@@ -232,7 +245,7 @@ TEST(PresenterPalette, LinuxConsoleUsesItsOwnSequences) {
 // then appears whole.
 TEST(PresenterPalette, HeldBackScreenAppearsWhenTheFadeInEnds) {
   TerminalFacts facts = Facts();
-  ASSERT_EQ(Settle(facts, {"\x1b[?62c"}), MeansHeldBack);
+  ASSERT_EQ(Settle(facts, {"\x1b[?64c"}), MeansHeldBack);
   HideTheCursor();
   WriteText(1, 1, "OLD", 0x0F);
   TerminalModel model = ModelOf(facts);
@@ -266,7 +279,7 @@ TEST(PresenterPalette, HeldBackScreenAppearsWhenTheFadeInEnds) {
 // screen whole in the last frame, with the cursor.
 TEST(PresenterPalette, PuttingThePaletteBackShowsTheScreen) {
   TerminalFacts facts = Facts();
-  Settle(facts, {"\x1b[?62c"});
+  Settle(facts, {"\x1b[?64c"});
   HideTheCursor();
   PlaceTheCursor(3, 17);
   Frame(facts);
@@ -287,7 +300,7 @@ TEST(PresenterPalette, PuttingThePaletteBackShowsTheScreen) {
 TEST(PresenterPalette, TheLastFrameLeavesNoFadedColourIn24Bit) {
   TerminalFacts facts = Facts();
   facts.TrueColour = true;
-  ASSERT_EQ(Settle(facts, {"\x1b[?62c"}), MeansTrueColour);
+  ASSERT_EQ(Settle(facts, {"\x1b[?64c"}), MeansTrueColour);
   for (int step = 0; step < 64; ++step) DarkenOneStep();
   for (int cell = 0; cell < 2000; ++cell) SetCell(1 + cell % 80, 1 + cell / 80, ' ', 0x17);
   WriteText(1, 1, "FORM", 0x0B);

@@ -11,36 +11,46 @@ namespace {
 
 // The charset probe first: "\xc3\xa4" concealed black on black at row 2,
 // the cursor's place asked, the row erased. Then one OSC 4 per colour, ESC
-// \ ended (none on the Linux console), and DA1 behind them.
+// \ ended (none on the Linux console), XTVERSION, and DA1 behind them.
 TEST(PresenterReplies, QueryProbesTheCharsetAsksEachColourThenDeviceAttributes) {
   std::string probe = "\x1b[2H\x1b[0;8;30;40m\xc3\xa4\x1b[6n\x1b[2H\x1b[0m\x1b[K";
   std::string expected = probe;
   for (int i = 0; i < 16; ++i) expected += "\x1b]4;" + std::to_string(i) + ";?\x1b\\";
-  expected += "\x1b[c";
+  expected += "\x1b[>q\x1b[c";
   EXPECT_EQ(AsString(PresenterQueryBytes(Facts())), expected);
   EXPECT_TRUE(PresenterAwaitingReplies());
   TerminalFacts linux = Facts();
   linux.LinuxConsole = true;
-  EXPECT_EQ(AsString(PresenterQueryBytes(linux)), probe + "\x1b[c");
+  EXPECT_EQ(AsString(PresenterQueryBytes(linux)), probe + "\x1b[>q\x1b[c");
   EXPECT_TRUE(PresenterAwaitingReplies());
 }
 
-// A reply is owed until DA1's answer, the last, has come, also after the
-// wait gave up: the keyboard then takes a late reply split after its ESC
-// whole. The palette check owes one again.
-TEST(PresenterReplies, RepliesAreAwaitedUntilTheLastAnswer) {
+// A reply is owed while the start's wait is on and, after the first change,
+// while the palette check's own wait (a second) is; after that a lone ESC
+// is the Escape key, also on a terminal that never answered.
+TEST(PresenterReplies, RepliesAreAwaitedOnlyWhileTheirWaitIsOn) {
   TerminalFacts facts = Facts();
-  Settle(facts, {});
-  EXPECT_FALSE(PresenterAwaitingReplies());
+  PresenterQueryBytes(facts);
   EXPECT_TRUE(PresenterReplyAwaited());
   Reply("\x1b]4;1;rgb:aaaa/0000/0000\x1b\\");
   EXPECT_TRUE(PresenterReplyAwaited());
-  Reply("\x1b[?62c");
+  Reply("\x1b[?64c");
   EXPECT_FALSE(PresenterReplyAwaited());
-  Settle(facts, {"\x1b[?62c"});
+  Settle(facts, {});
+  EXPECT_FALSE(PresenterAwaitingReplies());
   EXPECT_FALSE(PresenterReplyAwaited());
   facts.InputIsTerminal = false;
   Settle(facts, {});
+  EXPECT_FALSE(PresenterReplyAwaited());
+
+  facts = Facts();
+  Settle(facts, {"\x1b]4;1;rgb:aaaa/0000/0000\x1b\\", "\x1b[?64c"});
+  HideTheCursor();
+  Frame(facts);
+  TextColour(4)[0] = 20;
+  EXPECT_NE(Frame(facts).find("\x1b]4;1;?\x1b\\"), std::string::npos);
+  EXPECT_TRUE(PresenterReplyAwaited());
+  Palette.CheckAskedAt -= PresenterReplyTimeoutMilliseconds * 1000ull;
   EXPECT_FALSE(PresenterReplyAwaited());
 }
 
@@ -51,9 +61,9 @@ TEST(PresenterReplies, TheProbesAnswerSettlesTheCharset) {
     std::vector<std::string> Replies;
     bool LocaleUtf8, Utf8;
   } cases[] = {
-      {{"\x1b[2;2R", "\x1b[?62c"}, false, true},  {{"\x1b[2;3R", "\x1b[?62c"}, true, false},
-      {{"\x1b[?62c"}, true, true},                {{"\x1b[?62c"}, false, false},
-      {{}, false, false},                         {{"\x1b[5;2R", "\x1b[?62c"}, false, false},
+      {{"\x1b[2;2R", "\x1b[?64c"}, false, true},  {{"\x1b[2;3R", "\x1b[?64c"}, true, false},
+      {{"\x1b[?64c"}, true, true},                {{"\x1b[?64c"}, false, false},
+      {{}, false, false},                         {{"\x1b[5;2R", "\x1b[?64c"}, false, false},
       {{"\x1b[2;4R"}, true, true},                {{"\x1b[2;R"}, true, true},
   };
   for (const Case& c : cases) {
@@ -85,7 +95,8 @@ TEST(PresenterReplies, DeviceAttributesEndTheWait) {
     std::string Reply;
     DeviceAnswer Answer;
   } cases[] = {
-      {"\x1b[?62;22c", OtherDevice},  {"\x1b[?1;2c", OtherDevice}, {CtermDeviceAttributes, CtermDevice},
+      {"\x1b[?62;22c", OtherDevice},  {"\x1b[?1;2c", Vt100Device}, {CtermDeviceAttributes, CtermDevice},
+      {"\x1b[?62c", MoshDevice},     {"\x1b[?1;2;6c", OtherDevice}, {"\x1b[?62;c", OtherDevice},
       {"\x1b[=67;84;101;114;109c", CtermDevice}, {"\x1b[=67;84;101;114;1090c", OtherDevice},
       {"\x1b[?c", OtherDevice},       {"\x1b[c", NotDeviceAttributes}, {"\x1b[>0;95;0c", NotDeviceAttributes},
       {"\x1b[?1;2x", NotDeviceAttributes}, {"\x1b]4;1;?\x1b\\", NotDeviceAttributes},
@@ -119,7 +130,7 @@ TEST(PresenterReplies, ColourRepliesLoadTheDac) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Reply);
     TerminalFacts facts = Facts();
-    EXPECT_EQ(Settle(facts, {c.Reply, "\x1b[?62c"}), MeansTerminalPalette);
+    EXPECT_EQ(Settle(facts, {c.Reply, "\x1b[?64c"}), MeansTerminalPalette);
     EXPECT_EQ(TextColour(c.Colour)[0], c.Rgb[0]);
     EXPECT_EQ(TextColour(c.Colour)[1], c.Rgb[1]);
     EXPECT_EQ(TextColour(c.Colour)[2], c.Rgb[2]);
@@ -134,32 +145,60 @@ TEST(PresenterReplies, MalformedRepliesAreNotColours) {
   };
   for (const char* reply : replies) {
     SCOPED_TRACE(reply);
-    EXPECT_EQ(Settle(Facts(), {reply, "\x1b[?62c"}), MeansHeldBack);
+    EXPECT_EQ(Settle(Facts(), {reply, "\x1b[?64c"}), MeansHeldBack);
     uint8_t red[3];
     PcStandardPaletteEntry(Pc.AttributeMap[4], red);
     EXPECT_EQ(std::memcmp(TextColour(4), red, 3), 0);
   }
 }
 
-// What the replies choose, with the facts.
+// What the replies choose, with the facts. GNU screen (TERM screen..., a
+// VT100 by DA1, no XTVERSION) never gets 24-bit colour, whatever COLORTERM
+// it kept; tmux names itself, also under TERM=screen; mosh answers as a
+// plain VT220 under TERM=xterm.
 TEST(PresenterReplies, TheMeansFollowTheRepliesAndFacts) {
+  const std::string tmux = "\x1bP>|tmux 3.3a\x1b\\";
   struct Case {
     std::vector<std::string> Replies;
-    bool Linux, TrueColour;
+    bool Linux, TrueColour, Screen, Term256;
     PresenterMeans Means;
   } cases[] = {
-      {{"\x1b]4;1;rgb:ff/00/00\x1b\\", "\x1b[?62c"}, false, true, MeansTerminalPalette},
-      {{CtermDeviceAttributes}, false, false, MeansCtermPalette},
-      {{"\x1b[?62c"}, false, true, MeansTrueColour},
-      {{"\x1b[?62c"}, false, false, MeansHeldBack},
-      {{}, true, false, MeansLinuxPalette},
+      {{"\x1b]4;1;rgb:ff/00/00\x1b\\", "\x1b[?64c"}, false, true, false, false, MeansTerminalPalette},
+      {{CtermDeviceAttributes}, false, false, false, false, MeansCtermPalette},
+      {{"\x1b[?64c"}, false, true, false, false, MeansTrueColour},
+      {{"\x1b[?64c"}, false, false, false, false, MeansHeldBack},
+      {{}, true, false, false, false, MeansLinuxPalette},
+      {{"\x1b[?1;2c"}, false, true, true, false, MeansColours256},
+      {{"\x1b[?1;2c"}, false, false, true, true, MeansColours256},
+      {{tmux, "\x1b[?1;2c"}, false, true, true, false, MeansTrueColour},
+      {{tmux, "\x1b[?1;2c"}, false, false, true, false, MeansColours256},
+      {{tmux, "\x1b[?1;2c"}, false, false, false, true, MeansColours256},
+      {{"\x1b[?62c"}, false, false, false, false, MeansColours256},
+      {{"\x1b[?62c"}, false, true, false, false, MeansTrueColour},
+      {{"\x1b[?64c"}, false, false, false, true, MeansColours256},
+      {{}, false, false, false, true, MeansHeldBack},
+      {{"\x1b[?1;2c"}, false, false, false, false, MeansHeldBack},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.Replies.empty() ? "none" : c.Replies.back()) << " "
+                                    << c.TrueColour << c.Screen << c.Term256);
     TerminalFacts facts = Facts();
     facts.LinuxConsole = c.Linux;
     facts.TrueColour = c.TrueColour;
+    facts.ScreenTerm = c.Screen;
+    facts.Term256 = c.Term256;
     EXPECT_EQ(Settle(facts, c.Replies), c.Means);
   }
+}
+
+// A palette that ignores changes drops to what the cells can show: under
+// screen never 24-bit.
+TEST(PresenterReplies, APaletteDroppedUnderScreenFallsTo256Colours) {
+  TerminalFacts facts = Facts();
+  facts.TrueColour = true;
+  facts.ScreenTerm = true;
+  ASSERT_EQ(Settle(facts, {"\x1b]4;1;rgb:cdcd/0000/0000\x1b\\", "\x1b[?1;2c"}), MeansTerminalPalette);
+  EXPECT_EQ(Palette.Fallback, MeansColours256);
 }
 
 }  // namespace

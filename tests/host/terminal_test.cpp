@@ -102,12 +102,16 @@ TEST(Facts, ComeFromTheEnvironment) {
     const char* Locale;
     const char* Term;
     const char* ColourTerm;
-    bool Utf8, Linux, TrueColour;
+    bool Utf8, Linux, TrueColour, Screen, Colours256;
   } Cases[] = {
-      {"C.UTF-8", "xterm-256color", "truecolor", true, false, true},
-      {"C", "linux", "", false, true, false},
-      {"POSIX", "xterm", "24bit", false, false, true},
-      {"C.utf8", "ansi", "yes", true, false, false},
+      {"C.UTF-8", "xterm-256color", "truecolor", true, false, true, false, true},
+      {"C", "linux", "", false, true, false, false, false},
+      {"POSIX", "xterm", "24bit", false, false, true, false, false},
+      {"C.utf8", "ansi", "yes", true, false, false, false, false},
+      {"C", "screen", "truecolor", false, false, true, true, false},
+      {"C", "screen.xterm-256color", "", false, false, false, true, true},
+      {"C", "tmux-256color", "", false, false, false, false, true},
+      {"C", "xscreen", "", false, false, false, false, false},
   };
   Pipe stream;
   for (const auto& c : Cases) {
@@ -118,6 +122,8 @@ TEST(Facts, ComeFromTheEnvironment) {
     EXPECT_EQ(Terminal.Utf8, c.Utf8) << c.Locale;
     EXPECT_EQ(Terminal.LinuxConsole, c.Linux) << c.Term;
     EXPECT_EQ(Terminal.TrueColour, c.TrueColour) << c.ColourTerm;
+    EXPECT_EQ(Terminal.ScreenTerm, c.Screen) << c.Term;
+    EXPECT_EQ(Terminal.Term256, c.Colours256) << c.Term;
     LeaveTerminal();
   }
   unsetenv("LC_ALL");

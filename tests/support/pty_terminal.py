@@ -64,12 +64,15 @@ class TerminalProfile:
         alone, as rxvt-unicode's does.
     ignores_sgr_90: SGR 90 (dark grey) does nothing, as in CTerm, which
         takes a bright foreground as SGR 1 with 30-37, or as 91-97.
+    version: its answer to XTVERSION ("ESC [ > q"), as bytes (None: none).
+    answers_set_colours: it answers a query of a colour that was set, and
+        only such, without the colour's number, as tmux does.
     env: what it puts in the environment.
     """
 
     def __init__(self, da1=DA1_VT100, palette=XTERM_16, answers_palette=False, takes_palette=True,
                  linux_console=False, wraps_at_once=False, lone_escape_replies=False,
-                 ignores_sgr_90=False, env=None):
+                 ignores_sgr_90=False, version=None, answers_set_colours=False, env=None):
         self.da1 = da1
         self.palette = list(palette)
         self.answers_palette = answers_palette
@@ -78,6 +81,8 @@ class TerminalProfile:
         self.wraps_at_once = wraps_at_once
         self.lone_escape_replies = lone_escape_replies
         self.ignores_sgr_90 = ignores_sgr_90
+        self.version = version
+        self.answers_set_colours = answers_set_colours
         self.env = env or {}
 
 
@@ -91,6 +96,12 @@ TERMINALS = {
     "urxvt": TerminalProfile(da1=b"\x1b[?1;2c", answers_palette=True, lone_escape_replies=True),
     "cterm": TerminalProfile(da1=DA1_CTERM, palette=PC_16, wraps_at_once=True, ignores_sgr_90=True),
     "linux": TerminalProfile(da1=b"\x1b[?6c", palette=PC_16, takes_palette=False, linux_console=True),
+    # The terminals in between, as their answers were read: GNU screen 4.9,
+    # tmux 3.3a and mosh 1.4, each with its default configuration.
+    "screen": TerminalProfile(da1=b"\x1b[?1;2c", takes_palette=False, env={"TERM": "screen"}),
+    "tmux": TerminalProfile(da1=b"\x1b[?1;2c", version=b"tmux 3.3a", answers_set_colours=True,
+                            env={"TERM": "tmux-256color"}),
+    "mosh": TerminalProfile(da1=b"\x1b[?62c", takes_palette=False, env={"TERM": "xterm"}),
 }
 
 
@@ -219,6 +230,8 @@ class AnsweringTerminal:
             self.place = None
         if final == b"c" and params in (b"", b"0") and self.answer_da1:
             taken.replies += self.profile.da1
+        elif final == b"q" and params == b">" and self.profile.version is not None:
+            taken.replies += b"\x1bP>|" + self.profile.version + ST
         elif final in (b"h", b"l") and params == b"?25":
             taken.cursor_shown = final == b"h"
         elif final == b"m":
@@ -239,7 +252,10 @@ class AnsweringTerminal:
                 if not index.isdigit():
                     continue
                 if text == b"?":
-                    if self.profile.answers_palette and int(index) in self.colours:
+                    if self.profile.answers_set_colours:
+                        if self.colours.get(int(index)) != self.initial.get(int(index)):
+                            taken.replies += b"\x1b]4;rgb:%04x/%04x/%04x" % self.colours[int(index)] + ST
+                    elif self.profile.answers_palette and int(index) in self.colours:
                         if terminator == ST and self.profile.lone_escape_replies:
                             terminator = b"\x1b"
                         taken.replies += b"\x1b]4;%s;rgb:%04x/%04x/%04x%s" % (

@@ -62,6 +62,9 @@ void TerminalModel::Sgr(const std::vector<int>& p) {
       int colour = 0x1000000 | (p[i + 2] << 16) | (p[i + 3] << 8) | p[i + 4];
       (v == 38 ? Foreground : Background) = colour;
       i += 4;
+    } else if ((v == 38 || v == 48) && i + 2 < p.size() && p[i + 1] == 5 && p[i + 2] < 256) {
+      (v == 38 ? Foreground : Background) = 0x2000000 | p[i + 2];
+      i += 2;
     } else if (v == 39 || v == 49) {
       DefaultColourUsed = true;
     } else {

@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-// Colours as the model keeps them: SGR index 0..15, 24-bit as 0x1RRGGBB.
+// Colours as the model keeps them: SGR index 0..15, 24-bit as 0x1RRGGBB,
+// a 256-colour index (38;5;n) as 0x2000000 + n.
 const int DefaultColour = -1;
 
 struct ModelCell {
