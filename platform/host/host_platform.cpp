@@ -290,16 +290,6 @@ void Wait(WaitFor what, uint64_t deadline) {
   }
 }
 
-// Twice: the first frame is skipped while the stream still holds an
-// earlier one (frames coalesce), so only after the first drain has emptied
-// it is the newest screen sure to go out; the second drain sees it taken.
-void PresentAndDrain() {
-  PresenterShowFrame();
-  TerminalDrain();
-  PresenterShowFrame();
-  TerminalDrain();
-}
-
 }  // namespace
 
 void StartInput() {
@@ -390,7 +380,6 @@ void PlatformReadTime(uint16_t* hour, uint16_t* minute) {
 // they are (they carry their own CR LF).
 void PlatformWriteStandardOutput(const char* bytes, uint16_t length) {
   PresenterPutBackPaletteAndCursor();
-  PresentAndDrain();
   PresenterYieldCursor();
   TerminalWrite(bytes, length);
   TerminalDrain();

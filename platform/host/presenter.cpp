@@ -53,7 +53,11 @@ const char* PresenterMeansName() {
   return "none";
 }
 
-void PresenterYieldCursor() { Send(PresenterYieldBytes()); }
+void PresenterYieldCursor() {
+  TerminalDrain();
+  Send(PresenterYieldBytes(Terminal, TerminalTakeResize()));
+  TerminalDrain();
+}
 
 void PresenterSuspend() {
   TerminalDrain();

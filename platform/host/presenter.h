@@ -46,8 +46,9 @@ void PresenterRedraw();
 const char* PresenterEmergencyRestore(size_t* length);
 
 // Says that bytes are about to be written to the terminal past the
-// presenter: auto-wrap goes back on for them, and the stop then leaves the
-// terminal's cursor where those bytes left it.
+// presenter: the last frame goes out first (the screen whole, its colours
+// exact), auto-wrap goes back on for them, and the stop then draws nothing
+// over them and leaves the terminal's cursor where those bytes left it.
 void PresenterYieldCursor();
 
 // For every way out: the emulated DAC's text colours back as they were at

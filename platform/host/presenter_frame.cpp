@@ -52,8 +52,9 @@ void AppendSmallNotice(PresenterBytes& out, const TerminalFacts& facts) {
   Shadow = TerminalShadow{};
 }
 
-// One frame into the buffer, after what is there.
-void AppendFrame(PresenterBytes& out, const TerminalFacts& facts, bool resized) {
+// One frame into the buffer, after what is there; the last one before the
+// terminal is given back sets every colour exactly.
+void AppendFrame(PresenterBytes& out, const TerminalFacts& facts, bool resized, bool last) {
   if (resized) {
     State.Cleared = false;
     State.SmallNoticeShown = false;
@@ -84,7 +85,7 @@ void AppendFrame(PresenterBytes& out, const TerminalFacts& facts, bool resized) 
   bool trueColour = Palette.Means == MeansTrueColour;
   bool colours256 = Palette.Means == MeansColours256;
   CellColouring colouring = {trueColour, colours256 ? Palette.SettledRgb : nullptr, PaletteHidesScreen(),
-                             facts.Utf8, Replies.Cterm, (trueColour || colours256) && State.Stopped};
+                             facts.Utf8, Replies.Cterm, (trueColour || colours256) && last};
   int runs = DrawCells(out, rows, colouring);
   bool brightened = PaletteAppendBrightening(out);
   PaletteAppendCheck(out, Replies);
@@ -112,7 +113,7 @@ PresenterMeans PresenterSettleMeans(const TerminalFacts& facts) {
 
 const PresenterBytes& PresenterFrameBytes(const TerminalFacts& facts, bool resized) {
   PresenterBytesClear(Frame);
-  if (RepliesSettled() && !State.Stopped) AppendFrame(Frame, facts, resized);
+  if (RepliesSettled() && !State.Stopped) AppendFrame(Frame, facts, resized, false);
   return Frame;
 }
 
@@ -120,7 +121,9 @@ const PresenterBytes& PresenterStopBytes(const TerminalFacts& facts, bool resize
   PresenterBytesClear(Frame);
   if (State.Stopped) return Frame;
   State.Stopped = true;
-  if (RepliesSettled()) AppendFrame(Frame, facts, resized);
+  // After bytes past the presenter (the report) its last frame is out, and
+  // another would draw over them.
+  if (RepliesSettled() && !State.CursorYielded) AppendFrame(Frame, facts, resized, true);
   PaletteAppendRestore(Frame, Replies, false);
   PresenterAppend(Frame, "\x1b[0m");
   if (RepliesSettled() && !TooSmall(facts) && !State.CursorYielded) {
@@ -147,8 +150,9 @@ const PresenterBytes& PresenterSuspendBytes() {
   return Frame;
 }
 
-const PresenterBytes& PresenterYieldBytes() {
+const PresenterBytes& PresenterYieldBytes(const TerminalFacts& facts, bool resized) {
   PresenterBytesClear(Frame);
+  if (RepliesSettled() && !State.Stopped && !State.CursorYielded) AppendFrame(Frame, facts, resized, true);
   WrapOn(Frame);
   State.CursorYielded = true;
   return Frame;

@@ -36,8 +36,9 @@ const PresenterBytes& PresenterStopBytes(const TerminalFacts& facts, bool resize
 const PresenterBytes& PresenterSuspendBytes();
 
 // Bytes are about to go to the terminal past the presenter (the run-time
-// error report): auto-wrap goes back on for them, and the stop leaves the
-// cursor where they end.
-const PresenterBytes& PresenterYieldBytes();
+// error report): the last frame goes first, its colours exact as at the
+// stop, auto-wrap goes back on for them, and the stop then draws nothing
+// over them and leaves the cursor where they end.
+const PresenterBytes& PresenterYieldBytes(const TerminalFacts& facts, bool resized);
 
 #endif

@@ -15,13 +15,13 @@ struct TerminalFacts {
                           // terminal's answer to the presenter's probe settles it
   bool LinuxConsole;      // TERM=linux
   bool TrueColour;        // COLORTERM says truecolor or 24bit
-  bool ScreenTerm;        // TERM begins with "screen": GNU screen's (and an
-                          // older tmux's), whatever COLORTERM it inherited
-  bool Term256;           // TERM names 256 colours (xterm-256color, ...)
   int Columns;            // 80 x 25 when the output is not a terminal and
                           // no telnet client has told its size
   int Rows;
   bool InputIsSocket;     // a door on a TCP link: telnet is spoken
+  bool ScreenTerm;        // TERM begins with "screen": GNU screen's (and an
+                          // older tmux's), whatever COLORTERM it inherited
+  bool Term256;           // TERM names 256 colours (xterm-256color, ...)
 };
 
 extern TerminalFacts Terminal;

@@ -25,9 +25,9 @@ def interview(app, applicant):
 
 
 class ApplicationFileFromInterview(unittest.TestCase):
-    def run_interview(self, applicant, prepare=None, workdir=None):
+    def run_interview(self, applicant, prepare=None, workdir=None, **options):
         """The exit code and what stays in the directory: name to bytes, None for a directory."""
-        app = Zorvapp(env=fixed_clock(applicant.clock), workdir=workdir)
+        app = Zorvapp(env=dict(fixed_clock(applicant.clock), **options.pop("env", {})), workdir=workdir, **options)
         if prepare is not None:
             prepare(app.workdir)
         with app:
@@ -49,17 +49,21 @@ class ApplicationFileFromInterview(unittest.TestCase):
                 self.assertEqual(files, {name: scrambled(applicant.text)})
 
     def test_directory_under_file_name_stops_with_report(self):
-        app, code, files = self.run_interview(NOT_SYSOP,
-                                              lambda directory: os.mkdir(os.path.join(directory, "Zorro.app")))
-        self.assertEqual(code, 21)
-        self.assertIn(b"Runtime error 021 at 0002:0030.\r\n", bytes(app.raw))
-        self.assertEqual(files, {"TEMP.$$$": NOT_SYSOP.text, "Zorro.app": None})
-        # The report stands on the first blank row below the file-name box
-        # (row 4), the box left whole, and the cursor is left below it for
-        # the shell.
-        self.assertEqual(app.text(1, 4, 31), "Runtime error 021 at 0002:0030.")
-        self.assertEqual(app.text(80, 3, 1), "╝")
-        self.assertEqual(app.cursor(), (1, 5))
+        # On every means of the fades: 24-bit and 256 colours, whose last
+        # frame sets every colour again, and held back.
+        for options in (dict(), dict(env={"COLORTERM": "truecolor"}), dict(term="xterm")):
+            with self.subTest(**options):
+                app, code, files = self.run_interview(
+                    NOT_SYSOP, lambda directory: os.mkdir(os.path.join(directory, "Zorro.app")), **options)
+                self.assertEqual(code, 21)
+                self.assertIn(b"Runtime error 021 at 0002:0030.\r\n", bytes(app.raw))
+                self.assertEqual(files, {"TEMP.$$$": NOT_SYSOP.text, "Zorro.app": None})
+                # The report stands on the first blank row below the file-name
+                # box (row 4), the box left whole, and the cursor is left below
+                # it for the shell.
+                self.assertEqual(app.text(1, 4, 31), "Runtime error 021 at 0002:0030.")
+                self.assertEqual(app.text(80, 3, 1), "╝")
+                self.assertEqual(app.cursor(), (1, 5))
 
     @unittest.skipUnless(small_disk.IS_ROOT, small_disk.NEEDS_ROOT)
     def test_disk_full_while_application_file_written_stops_with_report(self):

@@ -242,8 +242,8 @@ TEST(PresenterCells, Colours256StepDrawsTheNearestOfTheCubeAndGreys) {
   std::string step = Frame(facts);
   EXPECT_EQ(step, SyncOn + "\x1b[1H\x1b[38;5;37mAB\x1b[2H\x1b[38;5;235mD" + SyncOff);
   model.Apply(step);
-  PcStandardPaletteEntry(PcAttributeMap[11], TextColour(11));
-  PcStandardPaletteEntry(PcAttributeMap[8], TextColour(8));
+  PcStandardPaletteEntry(Pc.AttributeMap[11], TextColour(11));
+  PcStandardPaletteEntry(Pc.AttributeMap[8], TextColour(8));
   model.Apply(Frame(facts));
   EXPECT_EQ(model.Errors, "");
   EXPECT_EQ(model.At(1, 1).Foreground, 14);

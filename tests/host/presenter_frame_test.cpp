@@ -204,8 +204,36 @@ TEST(PresenterFrame, StopAfterAReportLeavesTheCursorWhereTheReportEnded) {
   Settle(facts, {});
   PlaceTheCursor(66, 2);
   Frame(facts);
-  EXPECT_EQ(AsString(PresenterYieldBytes()), "\x1b[?7h");
+  EXPECT_EQ(AsString(PresenterYieldBytes(facts, false)), "\x1b[?7h");
   EXPECT_EQ(Stop(facts), "\x1b[0m\x1b[?25h");
+}
+
+// Where the last frame sets every colour exactly (24-bit, 256 colours), it
+// goes before the report, and the stop draws nothing over the report.
+TEST(PresenterFrame, TheLastFrameGoesBeforeTheReportAndNothingAfterIt) {
+  for (bool trueColour : {true, false}) {
+    SCOPED_TRACE(trueColour);
+    TerminalFacts facts = Facts();
+    facts.TrueColour = trueColour;
+    facts.Term256 = true;
+    Settle(facts, {"\x1b[?64c"});
+    HideTheCursor();
+    WriteText(1, 1, "FILE", 0x0F);
+    TerminalModel model = ModelOf(facts);
+    model.Apply(Frame(facts));
+    for (int step = 0; step < 63; ++step) DarkenOneStep();
+    model.Apply(Frame(facts));
+    PresenterPutBackPaletteAndCursor();
+    PlaceTheCursor(1, 4);
+    std::string last = AsString(PresenterYieldBytes(facts, false));
+    EXPECT_NE(last.find("FILE"), std::string::npos);
+    model.Apply(last);
+    model.Apply("Runtime error 021 at 0002:0030.\r\n");
+    model.Apply(Stop(facts));
+    EXPECT_EQ(model.Errors, "");
+    EXPECT_EQ(model.Text(4, 1, 31), "Runtime error 021 at 0002:0030.");
+    EXPECT_EQ(model.Text(1, 1, 4), "FILE");
+  }
 }
 
 // Through the real stream, on a small pipe that nobody reads at first: while
