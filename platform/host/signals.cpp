@@ -12,12 +12,19 @@
 
 namespace {
 
-volatile sig_atomic_t Interrupted = 0;
-volatile sig_atomic_t Ending = 0;
-volatile sig_atomic_t EndingCount = 0;
-volatile sig_atomic_t Resized = 0;
-volatile sig_atomic_t Continued = 0;
-volatile sig_atomic_t StopAsked = 0;
+// What the handlers set, and nothing else: one block of flags.
+struct SignalFlags {
+  volatile sig_atomic_t Interrupted;
+  volatile sig_atomic_t Ending;  // the first ending signal's number
+  volatile sig_atomic_t EndingCount;
+  volatile sig_atomic_t Resized;
+  volatile sig_atomic_t Continued;
+  volatile sig_atomic_t StopAsked;  // the stop signal's number
+};
+SignalFlags Flags;
+
+// The self-pipe, opened once: the handlers write its end, the wait polls
+// the other.
 int WakePipe[2] = {-1, -1};
 
 void Wake() {
@@ -30,17 +37,17 @@ void Wake() {
 void OnFlaggedSignal(int number) {
   int saved = errno;
   if (number == SIGINT) {
-    Interrupted = 1;
+    Flags.Interrupted = 1;
   } else if (number == SIGWINCH) {
-    Resized = 1;
+    Flags.Resized = 1;
   } else if (number == SIGCONT) {
-    Continued = 1;
-    Resized = 1;
+    Flags.Continued = 1;
+    Flags.Resized = 1;
   } else if (number == SIGTSTP || number == SIGTTIN || number == SIGTTOU) {
-    StopAsked = number;
+    Flags.StopAsked = number;
   } else {
-    if (Ending == 0) Ending = number;
-    EndingCount = EndingCount + 1;
+    if (Flags.Ending == 0) Flags.Ending = number;
+    Flags.EndingCount = Flags.EndingCount + 1;
   }
   Wake();
   errno = saved;
@@ -108,25 +115,25 @@ void InstallSignalHandlers() {
   Handle(SIGXFSZ, SIG_IGN, 0);
 }
 
-bool InterruptSignalled() { return Interrupted != 0; }
-int EndingSignal() { return Ending; }
-int EndingSignalCount() { return EndingCount; }
+bool InterruptSignalled() { return Flags.Interrupted != 0; }
+int EndingSignal() { return Flags.Ending; }
+int EndingSignalCount() { return Flags.EndingCount; }
 
 bool TakeResizeSignal() {
-  if (!Resized) return false;
-  Resized = 0;
+  if (!Flags.Resized) return false;
+  Flags.Resized = 0;
   return true;
 }
 
 bool TakeContinueSignal() {
-  if (!Continued) return false;
-  Continued = 0;
+  if (!Flags.Continued) return false;
+  Flags.Continued = 0;
   return true;
 }
 
 int TakeStopSignal() {
-  int number = StopAsked;
-  StopAsked = 0;
+  int number = Flags.StopAsked;
+  Flags.StopAsked = 0;
   return number;
 }
 
