@@ -14,7 +14,6 @@ import struct
 import subprocess
 import tempfile
 import termios
-import time
 import unittest
 
 from applicants import SHORT
@@ -340,10 +339,7 @@ class StalledLink(DoorSteps, unittest.TestCase):
         process, workdir, read_end = self.spawn_stalled(keys)
         # Before the form nothing big is drawn; the form's first frame is
         # larger than the pipe, so the pipe fills when it is tried.
-        deadline = time.monotonic() + 10
-        while not pipe_full(read_end) and time.monotonic() < deadline:
-            time.sleep(0.05)
-        self.assertTrue(pipe_full(read_end), "the program never filled the stalled pipe")
+        wait_until(lambda: pipe_full(read_end), "the program to fill the stalled pipe")
         return process, workdir
 
     def spawn_stalled(self, keys=b"", colorterm=""):

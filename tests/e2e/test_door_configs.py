@@ -12,12 +12,12 @@ import socket
 import subprocess
 import tempfile
 import threading
-import time
 import unittest
 
 from applicants import NOT_SYSOP
 from application_files import fixed_clock, read_bytes, scrambled
 from build_tree import build_path
+from waiting import wait_until
 
 PROGRAM = build_path("zorvapp")
 RUN_TIMEOUT = 60
@@ -62,11 +62,9 @@ class Superserver:
                                             cwd=self.directory, env=env, stdin=subprocess.DEVNULL,
                                             stdout=subprocess.DEVNULL, stderr=log)
         test.addCleanup(self.stop)
-        deadline = time.monotonic() + 10
-        while listening not in self.log():
-            if time.monotonic() > deadline or self.process.poll() is not None:
-                raise AssertionError("the superserver never listened: " + self.log())
-            time.sleep(0.02)
+        wait_until(lambda: listening in self.log() or self.process.poll() is not None, "the superserver to listen")
+        if listening not in self.log():
+            raise AssertionError("the superserver never listened: " + self.log())
 
     def log(self):
         with open(self.log_path, "rb") as log:
@@ -105,9 +103,7 @@ class TcpDoors(unittest.TestCase):
         # The way out gives the terminal back (auto-wrap on) and says "^C".
         self.assertIn(b"\x1b[?7h", sessions["ctrl_c"][-64:])
         self.assertTrue(sessions["ctrl_c"].endswith(b"^C\r\n"), sessions["ctrl_c"][-64:])
-        deadline = time.monotonic() + 10
-        while door.log().count(" exit=") < 2 and time.monotonic() < deadline:
-            time.sleep(0.05)
+        wait_until(lambda: door.log().count(" exit=") >= 2, "both calls' log lines")
         self.assertIn(" charset=cp437 ", door.log())
         self.assertIn(" stem=%s exit=0 complete" % stem, door.log())
         self.assertIn(" stem=- exit=255 break", door.log())

@@ -11,7 +11,6 @@ import shutil
 import signal
 import subprocess
 import tempfile
-import time
 import unittest
 
 from applicants import SHORT, Applicant
@@ -94,10 +93,12 @@ class WorkFileWait(unittest.TestCase):
                 self.hold(os.path.join(directory, "TEMP.$$$"), os.O_WRONLY | os.O_CREAT)
             runs.append((directory, self.start(directory, "waited", "Zed"), ending))
         waiting = [(run, ending) for _, run, ending in runs if ending is not None]
-        while waiting:
-            waiting = [(run, ending) for run, ending in waiting if not (in_the_wait(run.pid) and end(run, ending))]
+
+        def all_ended_in_their_wait():
+            waiting[:] = [(run, ending) for run, ending in waiting if not (in_the_wait(run.pid) and end(run, ending))]
             self.assertTrue(all(run.poll() is None for run, _ in waiting), "a run ended before its wait")
-            time.sleep(0.01)
+            return not waiting
+        wait_until(all_ended_in_their_wait, "every held run ended in its wait", RUN_TIMEOUT)
         for (held, ending, code), (directory, run, _) in zip(cases, runs):
             with self.subTest(held=held, ending=ending):
                 if ending is None:
