@@ -68,7 +68,7 @@ class ApplicationFileFromInterview(unittest.TestCase):
     @unittest.skipUnless(small_disk.IS_ROOT, small_disk.NEEDS_ROOT)
     def test_disk_full_while_application_file_written_stops_with_report(self):
         # One 4 KB page free: the work file takes it, the application file's
-        # first buffer finds no room.
+        # first buffer finds no room, and no part of it is left.
         directory = tempfile.mkdtemp(prefix="zorvapp-e2e-full-")
         self.addCleanup(os.rmdir, directory)
         small_disk.mount_tmpfs(self, directory, "size=8k")
@@ -76,7 +76,7 @@ class ApplicationFileFromInterview(unittest.TestCase):
         app, code, files = self.run_interview(NOT_SYSOP, workdir=directory)
         self.assertEqual(code, 101)
         self.assertIn(b"Runtime error 101 at 0002:0060.\r\n", bytes(app.raw))
-        self.assertEqual(files, {"TEMP.$$$": NOT_SYSOP.text, "Zorro.app": b""})
+        self.assertEqual(files, {"TEMP.$$$": NOT_SYSOP.text})
 
 
 if __name__ == "__main__":

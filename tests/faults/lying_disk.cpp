@@ -1,5 +1,6 @@
 // A preloaded library for the file fault tests: a disk that takes every
-// write to a file whose name ends in ".app" as done and keeps none of it,
+// write to an application file (a name with ".app" in it, also the one a
+// run writes before the file takes its name) as done and keeps none of it,
 // as a full disk image in an emulator may.
 #include <dlfcn.h>
 #include <stdio.h>
@@ -13,9 +14,10 @@ bool IsApplicationFile(int fd) {
   char target[4096];
   snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   ssize_t length = readlink(link, target, sizeof target - 1);
-  if (length < 4) return false;
+  if (length < 0) return false;
   target[length] = 0;
-  return strcmp(target + length - 4, ".app") == 0;
+  const char* name = strrchr(target, '/');
+  return name != nullptr && strstr(name, ".app") != nullptr;
 }
 
 }  // namespace

@@ -3,7 +3,10 @@ fills while the work file, the application file or the last buffer is
 written, a create refused at step 5, a directory that cannot be written, a
 link, hard link, FIFO or device planted under either name, another user's
 TEMP.$$$ left behind, two runs side by side in a drop box, and a disk
-that takes the application file's writes and keeps nothing.
+that takes the application file's writes and keeps nothing; and on a
+stalled disk (the slow disk library, preloaded): two runs on one stem, a
+run killed during its copy, a work file replaced as it is removed, and an
+owner who may write but not read.
 Each checks the report on standard output, the exit code and what stays on
 disk. The file phase runs alone in build/file_phase_driver over the host's
 real file services.
@@ -18,6 +21,7 @@ import errno
 import os
 import shutil
 import subprocess
+import signal
 import tempfile
 import unittest
 
@@ -26,6 +30,7 @@ from small_disk import IS_ROOT, NEEDS_ROOT, fill_leaving, names
 import small_disk
 from application_files import GOLDEN, golden, read_bytes, scrambled
 from build_tree import build_path
+from waiting import wait_until
 
 DRIVER = build_path("file_phase_driver")
 SLOW_DISK = build_path("libslow_work_file.so")
@@ -49,10 +54,29 @@ def driver_command(applicant, stem, as_uid=None):
     return command if as_uid is None else as_user(as_uid, command)
 
 
-def run_driver(directory, applicant, stem, as_uid=None, env=None):
+def run_driver(directory, applicant, stem, as_uid=None, env=None, umask=-1):
     result = subprocess.run(driver_command(applicant, stem, as_uid), cwd=directory, capture_output=True, timeout=20,
-                            env=env)
+                            env=env, umask=umask)
     return result.stdout, result.returncode
+
+
+def slow_disk(**settings):
+    """The environment of a run on the slow disk: SLOW_FILES, SLOW_WRITE_MS,
+    SLOW_REMOVAL_MS as its library reads them."""
+    if not os.path.exists(SLOW_DISK):
+        raise unittest.SkipTest("no " + SLOW_DISK)
+    return dict(os.environ, LD_PRELOAD=SLOW_DISK, **{name: str(value) for name, value in settings.items()})
+
+
+def start_driver(directory, applicant, stem, env=None):
+    return subprocess.Popen(driver_command(applicant, stem), cwd=directory, stdout=subprocess.PIPE, env=env)
+
+
+def file_size(path):
+    try:
+        return os.stat(path).st_size
+    except FileNotFoundError:
+        return -1
 
 
 class Mounted(unittest.TestCase):
@@ -99,9 +123,8 @@ class FullDisk(Mounted):
         fill_leaving(self.directory, 1, 4096)
         output, code = run_driver(self.directory, "not-sysop", "Zorro")
         self.assertStopped(output, code, b"Runtime error 101 at 0002:0060.\r\n", 101)
-        self.assertEqual(names(self.directory), {"TEMP.$$$", "Zorro.app"})
+        self.assertEqual(names(self.directory), {"TEMP.$$$"})
         self.assertEqual(read_bytes(os.path.join(self.directory, "TEMP.$$$")), golden("applicant_not_sysop.txt"))
-        self.assertEqual(read_bytes(os.path.join(self.directory, "Zorro.app")), b"")
 
     # A text of 1100 bytes: eight full buffers fill the first 1 KB block, the
     # last 76 bytes need a second block and go out when the file is closed.
@@ -125,22 +148,120 @@ class FullDisk(Mounted):
         # whose closing at step 8 writes out the last buffer.
         text, output, code = self.fill_at_last_buffer(3)
         self.assertStopped(output, code, b"Runtime error 101 at 0002:0080.\r\n", 101)
-        self.assertEqual(names(self.directory), {"TEMP.$$$", "Zorro.app"})
+        self.assertEqual(names(self.directory), {"TEMP.$$$"})
         self.assertEqual(read_bytes(os.path.join(self.directory, "TEMP.$$$")), text)
-        self.assertEqual(read_bytes(os.path.join(self.directory, "Zorro.app")), scrambled(text[:1024]))
 
 
 class LyingDisk(Mounted):
     # Every write to the application file is taken as done and kept
     # nowhere: read back after closing, the file is short of the text, and
-    # the run stops at that check with 101, the plain text left in TEMP.$$$.
+    # the run stops at that check with 101, the plain text left in TEMP.$$$
+    # and an earlier file of that name left as it was.
     def test_application_file_that_keeps_nothing(self):
         env = dict(os.environ, LD_PRELOAD=LYING_DISK)
-        output, code = run_driver(self.directory, "not-sysop", "Zorro", env=env)
-        self.assertStopped(output, code, b"Runtime error 101 at 0002:00A0.\r\n", 101)
-        self.assertEqual(names(self.directory), {"TEMP.$$$", "Zorro.app"})
-        self.assertEqual(read_bytes(os.path.join(self.directory, "TEMP.$$$")), golden("applicant_not_sysop.txt"))
-        self.assertEqual(read_bytes(os.path.join(self.directory, "Zorro.app")), b"")
+        for earlier in (None, b"an earlier applicant's whole file"):
+            with self.subTest(earlier=earlier):
+                for leftover in os.listdir(self.directory):
+                    os.remove(os.path.join(self.directory, leftover))
+                if earlier is not None:
+                    with open(os.path.join(self.directory, "Zorro.app"), "wb") as f:
+                        f.write(earlier)
+                output, code = run_driver(self.directory, "not-sysop", "Zorro", env=env)
+                self.assertStopped(output, code, b"Runtime error 101 at 0002:00A0.\r\n", 101)
+                self.assertEqual(names(self.directory), {"TEMP.$$$"} | ({"Zorro.app"} if earlier else set()))
+                self.assertEqual(read_bytes(os.path.join(self.directory, "TEMP.$$$")),
+                                 golden("applicant_not_sysop.txt"))
+                if earlier is not None:
+                    self.assertEqual(read_bytes(os.path.join(self.directory, "Zorro.app")), earlier)
+
+
+class StalledDisk(Mounted):
+    """Runs beside each other on a disk that stalls: the application file's
+    name holds a whole file or none, whatever the order of the runs' steps."""
+
+    def path(self, name):
+        return os.path.join(self.directory, name)
+
+    def test_two_runs_on_one_stem(self):
+        # The first run's copy is slowed past the 3 s wait, so the second
+        # replaces its work file and makes its own file meanwhile. Texts of
+        # one length, so that a file mixing both would look whole: the name
+        # ends with the later run's file, whole, and both runs end with 0.
+        first_text = golden("applicant_not_sysop.txt")
+        second_applicant = str(len(first_text) - 545)
+        second_text = self.complete_text(second_applicant)
+        self.assertEqual(len(second_text), len(first_text))
+        first = start_driver(self.directory, "not-sysop", "Zorro", slow_disk(SLOW_FILES=".app", SLOW_WRITE_MS=1000))
+        wait_until(lambda: file_size(self.path("TEMP.$$$")) == len(first_text), "the first run's work file")
+        second = start_driver(self.directory, second_applicant, "Zorro")
+        self.assertEqual(second.communicate(timeout=20), (b"", None))
+        self.assertEqual(second.returncode, 0)
+        self.assertEqual(first.communicate(timeout=20), (b"", None))
+        self.assertEqual(first.returncode, 0)
+        self.assertEqual(names(self.directory), {"Zorro.app"})
+        self.assertEqual(scrambled(read_bytes(self.path("Zorro.app"))), first_text)
+
+    def test_killed_during_the_copy(self):
+        # Killed before its first buffer, after one and after four: the
+        # earlier file stays as it was, the plain text stays in TEMP.$$$.
+        earlier = b"an earlier applicant's whole file"
+        text = golden("applicant_not_sysop.txt")
+        for copied in (0, 128, 512):
+            with self.subTest(copied=copied):
+                for leftover in os.listdir(self.directory):
+                    os.remove(self.path(leftover))
+                with open(self.path("Zorro.app"), "wb") as f:
+                    f.write(earlier)
+                run = start_driver(self.directory, "not-sysop", "Zorro",
+                                   slow_disk(SLOW_FILES=".app", SLOW_WRITE_MS=100))
+                self.addCleanup(lambda: run.poll() is None and run.kill())
+
+                def copy_reached():
+                    sizes = [file_size(self.path(name)) for name in os.listdir(self.directory)
+                             if name != "TEMP.$$$" and read_bytes(self.path(name)) != earlier]
+                    return any(size >= copied for size in sizes)
+                wait_until(copy_reached, "the copy at byte %d" % copied)
+                run.send_signal(signal.SIGKILL)
+                run.wait(20)
+                self.assertEqual(read_bytes(self.path("Zorro.app")), earlier)
+                self.assertEqual({name for name in names(self.directory) if name.endswith(".app")}, {"Zorro.app"})
+                self.assertEqual(read_bytes(self.path("TEMP.$$$")), text)
+
+    def test_work_file_replaced_at_its_removal(self):
+        # The first run stalls at its work file's removal until a second run
+        # has waited 3 s and replaced it; the second is still in its copy,
+        # or done. Neither removes the other's work file, and both end with
+        # 0, each with its own file.
+        for second_writes_ms in (300, 0):
+            with self.subTest(second_writes_ms=second_writes_ms):
+                for leftover in os.listdir(self.directory):
+                    os.remove(self.path(leftover))
+                first = start_driver(self.directory, "not-sysop", "One", slow_disk(SLOW_REMOVAL_MS=4500))
+                wait_until(lambda: os.path.exists(self.path("One.app")), "the first run's file")
+                second = start_driver(self.directory, "555", "Two",
+                                      slow_disk(SLOW_FILES=".app", SLOW_WRITE_MS=second_writes_ms))
+                self.assertEqual(first.communicate(timeout=20), (b"", None))
+                self.assertEqual(first.returncode, 0)
+                if second_writes_ms:
+                    self.assertIsNone(second.poll(), "the second run ended before the first")
+                    self.assertEqual(names(self.directory) - {"Two.app." + str(second.pid)},
+                                     {"One.app", "TEMP.$$$"})
+                self.assertEqual(second.communicate(timeout=20), (b"", None))
+                self.assertEqual(second.returncode, 0)
+                self.assertEqual(names(self.directory), {"One.app", "Two.app"})
+                self.assertEqual(scrambled(read_bytes(self.path("One.app"))), golden("applicant_not_sysop.txt"))
+                self.assertEqual(len(read_bytes(self.path("Two.app"))), 1100)
+
+    @switches_user
+    def test_owner_who_may_write_but_not_read(self):
+        # umask 0477: the file is made write-only for its owner, and is
+        # still read back whole; it keeps the mode the umask gives.
+        os.chown(self.directory, NOBODY, NOBODY)
+        output, code = run_driver(self.directory, "not-sysop", "Zorro", as_uid=NOBODY, umask=0o477)
+        self.assertEqual((output, code), (b"", 0))
+        self.assertEqual(names(self.directory), {"Zorro.app"})
+        self.assertEqual(os.stat(self.path("Zorro.app")).st_mode & 0o777, 0o200)
+        self.assertEqual(scrambled(read_bytes(self.path("Zorro.app"))), golden("applicant_not_sysop.txt"))
 
 
 class RefusedCreate(Mounted):
