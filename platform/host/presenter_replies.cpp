@@ -10,9 +10,15 @@ TerminalReplies Replies;
 
 namespace {
 
-bool QuerySent = false;
-bool Settled = false;
-bool LastAnswerCame = false;  // DA1's
+// Row 1 is avoided: its position report would read as a modified F3 key.
+const int CharsetProbeRow = 2;
+
+// What the probe showed.
+enum ProbedCharset {
+  CharsetNotAnswered,
+  CharsetUtf8,         // the character took one column
+  CharsetSingleBytes,  // each byte took a column of its own
+};
 
 // A terminal on only one side (keys piped in to a terminal, or a terminal's
 // keys with the output piped away) cannot hand its replies back to us:
@@ -122,6 +128,16 @@ bool ParseColourReply(const uint8_t* bytes, size_t length, unsigned* index, Repl
   return true;
 }
 
+bool AnyColourRead(const TerminalReplies& replies) {
+  for (const ReplyColour& colour : replies.Colours) {
+    if (colour.Read) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// A cursor position report: "ESC [ row ; column R".
 bool ParsePositionReport(const uint8_t* bytes, size_t length, int* row, int* column) {
   if (length < 6 || bytes[0] != 0x1B || bytes[1] != '[' || bytes[length - 1] != 'R') return false;
   int values[2] = {0, 0};
@@ -141,6 +157,8 @@ bool ParsePositionReport(const uint8_t* bytes, size_t length, int* row, int* col
   return true;
 }
 
+// Takes one reply into the record: a DA1 answer, a colour, or the probe's
+// position.
 void TakeReplyInto(TerminalReplies& replies, const uint8_t* bytes, size_t length) {
   DeviceAnswer device = ParseDeviceAttributes(bytes, length);
   if (device != NotDeviceAttributes) {
@@ -163,13 +181,6 @@ void TakeReplyInto(TerminalReplies& replies, const uint8_t* bytes, size_t length
   if (ParseColourReply(bytes, length, &index, &colour) && index < 16) replies.Colours[index] = colour;
 }
 
-bool AnyColourRead(const TerminalReplies& replies) {
-  for (const ReplyColour& colour : replies.Colours) {
-    if (colour.Read) return true;
-  }
-  return false;
-}
-
 // The probe starts at column 1.
 ProbedCharset CharsetOf(const TerminalReplies& replies) {
   if (replies.ProbeColumn == 2) return CharsetUtf8;
@@ -177,13 +188,12 @@ ProbedCharset CharsetOf(const TerminalReplies& replies) {
   return CharsetNotAnswered;
 }
 
+}  // namespace
+
 // The Linux console answers no palette query. XTVERSION goes before DA1,
 // which every terminal answers in order, last: its answer ends the wait.
 void AppendQuery(PresenterBytes& out, const TerminalFacts& facts) {
   Replies = TerminalReplies{};
-  QuerySent = false;
-  Settled = false;
-  LastAnswerCame = false;
   if (!RepliesCanBeRead(facts)) return;
   AppendCharsetProbe(out);
   for (unsigned index = 0; index < 16 && !facts.LinuxConsole; ++index) {
@@ -192,33 +202,33 @@ void AppendQuery(PresenterBytes& out, const TerminalFacts& facts) {
     PresenterAppend(out, ";?\x1b\\");
   }
   PresenterAppend(out, "\x1b[>q\x1b[c");
-  QuerySent = true;
+  Replies.QuerySent = true;
 }
 
-bool PresenterAwaitingReplies() { return QuerySent && !Replies.DeviceAttributesSeen && !Settled; }
+bool PresenterAwaitingReplies() { return Replies.QuerySent && !Replies.DeviceAttributesSeen && !Replies.Settled; }
 
 // Bounded by the waits: a terminal that answers nothing (a pipe, a client
 // without DA1) must not keep the Escape key from being one for the rest of
 // the run.
 bool PresenterReplyAwaited() {
-  return (QuerySent && !Settled && !LastAnswerCame) || PaletteCheckAwaited();
+  return (Replies.QuerySent && !Replies.Settled && !Replies.LastAnswerCame) || PaletteCheckAwaited();
 }
 
 // After settle only the answer to the palette check counts; a late reply
 // to the start's query never changes what was settled.
 void PresenterTakeReply(const uint8_t* bytes, size_t length) {
-  if (!QuerySent) return;
-  if (ParseDeviceAttributes(bytes, length) != NotDeviceAttributes) LastAnswerCame = true;
-  if (Settled) {
+  if (!Replies.QuerySent) return;
+  if (ParseDeviceAttributes(bytes, length) != NotDeviceAttributes) Replies.LastAnswerCame = true;
+  if (Replies.Settled) {
     PaletteTakeCheckReply(bytes, length);
   } else {
     TakeReplyInto(Replies, bytes, length);
   }
 }
 
-void SettleReplies() { Settled = true; }
+void SettleReplies() { Replies.Settled = true; }
 
-bool RepliesSettled() { return Settled; }
+bool RepliesSettled() { return Replies.Settled; }
 
 bool PresenterTerminalUtf8(bool localeUtf8) {
   ProbedCharset charset = CharsetOf(Replies);

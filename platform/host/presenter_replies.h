@@ -1,6 +1,6 @@
 // The presenter's question at start and the terminal's replies: the query
 // (the charset probe, one two-byte UTF-8 character written at column 1 of
-// CharsetProbeRow and the cursor's place asked; the 16 colours by OSC 4;
+// row 2 and the cursor's place asked; the 16 colours by OSC 4;
 // DA1), the wait for its answers, the routing of every reply the keyboard
 // finds, and pure parsers that fill the record Replies: which terminal
 // answered DA1, the colours it reported, and where the probe left its
@@ -40,16 +40,6 @@ struct ReplyColour {
   char Text[20];   // "rgb:R/G/B", sent back at the end exactly as read
 };
 
-// Row 1 is avoided: its position report would read as a modified F3 key.
-const int CharsetProbeRow = 2;
-
-// What the probe showed.
-enum ProbedCharset {
-  CharsetNotAnswered,
-  CharsetUtf8,         // the character took one column
-  CharsetSingleBytes,  // each byte took a column of its own
-};
-
 struct TerminalReplies {
   bool DeviceAttributesSeen;
   bool Cterm;
@@ -57,11 +47,15 @@ struct TerminalReplies {
   bool Tmux;            // XTVERSION named tmux
   ReplyColour Colours[16];  // by OSC 4 (ANSI) index
   int ProbeColumn;          // 1-based, 0 until the probe's report came
+  // Where the question stands: asked, its wait over, DA1's answer come.
+  bool QuerySent;
+  bool Settled;
+  bool LastAnswerCame;
 };
 
 extern TerminalReplies Replies;
 
-// Forgets every reply, then appends the question where its answers can be
+// Forgets every reply and where the question stood, then appends the question where its answers can be
 // read (the terminal on both sides, or a door's stream on both).
 void AppendQuery(PresenterBytes& out, const TerminalFacts& facts);
 
@@ -107,15 +101,6 @@ const unsigned NumberlessColour = 16;
 // An XTVERSION answer, "ESC P > | name version ESC \": whether it names tmux.
 bool ParseVersionNamesTmux(const uint8_t* bytes, size_t length);
 
-// A cursor position report: "ESC [ row ; column R".
-bool ParsePositionReport(const uint8_t* bytes, size_t length, int* row, int* column);
-
-// Takes one reply into the record: a DA1 answer, a colour, or the probe's
-// position.
-void TakeReplyInto(TerminalReplies& replies, const uint8_t* bytes, size_t length);
-
 bool AnyColourRead(const TerminalReplies& replies);
-
-ProbedCharset CharsetOf(const TerminalReplies& replies);
 
 #endif
