@@ -12,10 +12,14 @@ PaletteState Palette;
 
 namespace {
 
-// Handed to a crash-signal handler, once complete.
-char EmergencyStore[1024];
-PresenterBytes Emergency = {EmergencyStore, sizeof EmergencyStore, 0, 0};
-volatile sig_atomic_t EmergencyReady = 0;
+// The crash-restore bytes, handed to a crash-signal handler once Ready:
+// built in place, so the handler reads them without allocating.
+struct EmergencyRestore {
+  char Store[1024];
+  size_t Length;
+  volatile sig_atomic_t Ready;
+};
+EmergencyRestore Emergency;
 
 bool SetsTerminalColours(PresenterMeans means) {
   return means == MeansTerminalPalette || means == MeansCtermPalette || means == MeansLinuxPalette;
@@ -112,7 +116,7 @@ PresenterMeans CellMeans(const TerminalReplies& replies, const TerminalFacts& fa
 }  // namespace
 
 void PaletteBegin() {
-  EmergencyReady = 0;
+  Emergency.Ready = 0;
   Palette = PaletteState{};
 }
 
@@ -207,13 +211,13 @@ void PaletteForgetSent() {
 }
 
 void PalettePrepareEmergency(const TerminalReplies& replies) {
-  EmergencyReady = 0;
-  Emergency.Start = 0;
-  Emergency.End = 0;
-  PresenterAppend(Emergency, "\x1b[?2026l");
-  PaletteAppendRestore(Emergency, replies, true);
-  PresenterAppend(Emergency, "\x1b[0m\x1b[?25h\x1b[?7h");
-  EmergencyReady = 1;
+  Emergency.Ready = 0;
+  PresenterBytes out = {Emergency.Store, sizeof Emergency.Store, 0, 0};
+  PresenterAppend(out, "\x1b[?2026l");
+  PaletteAppendRestore(out, replies, true);
+  PresenterAppend(out, "\x1b[0m\x1b[?25h\x1b[?7h");
+  Emergency.Length = out.End;
+  Emergency.Ready = 1;
 }
 
 void PalettePutBackSettled() {
@@ -223,9 +227,9 @@ void PalettePutBackSettled() {
 }
 
 const char* PaletteEmergencyBytes(size_t* length) {
-  if (EmergencyReady) {
-    *length = Emergency.End - Emergency.Start;
-    return Emergency.Data + Emergency.Start;
+  if (Emergency.Ready) {
+    *length = Emergency.Length;
+    return Emergency.Store;
   }
   *length = 0;
   return nullptr;
