@@ -56,16 +56,21 @@ const long WorkFileLook = 5;      // milliseconds between looks at the name
 const uint8_t DiskFullCode = 101;   // the core's code of a full disk
 const int OwnNameTries = 100;     // names of this run's own tried before giving up
 
-bool Failed = false;
-bool WorkFileDeleted = false;
-std::string ApplicationFileName;
-int WorkFileKept = -1;  // the work file as created, locked, until its delete
-// The application file being made: its name of this run's own (empty once
-// it is in place or gone), the descriptor the core writes, and one kept
-// for reading it back.
-std::string ApplicationFileUnfinished;
-int ApplicationFileWriting = -1;
-int ApplicationFileKept = -1;
+// This run's files, one record.
+struct HostFiles {
+  bool Failed = false;
+  bool WorkFileDeleted = false;
+  std::string ApplicationFileName;
+  int WorkFileKept = -1;  // the work file as created, locked, until its delete
+  // The application file being made: its name of this run's own (empty
+  // once it is in place or gone), the descriptor the core writes, and one
+  // kept for reading it back; whether its removal at exit is registered.
+  std::string ApplicationFileUnfinished;
+  int ApplicationFileWriting = -1;
+  int ApplicationFileKept = -1;
+  bool RemovalAtExit = false;
+};
+HostFiles Files;
 
 bool DiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
 
@@ -76,7 +81,7 @@ uint8_t ErrorCode(int error) {
 }
 
 uint8_t Result(uint8_t code) {
-  if (code != 0) Failed = true;
+  if (code != 0) Files.Failed = true;
   return code;
 }
 
@@ -248,8 +253,8 @@ uint8_t RefusalUnder(const std::string& path) {
 }
 
 void RemoveUnfinishedApplicationFile() {
-  if (!ApplicationFileUnfinished.empty()) unlink(ApplicationFileUnfinished.c_str());
-  ApplicationFileUnfinished.clear();
+  if (!Files.ApplicationFileUnfinished.empty()) unlink(Files.ApplicationFileUnfinished.c_str());
+  Files.ApplicationFileUnfinished.clear();
 }
 
 uint8_t CreatePlainFile(const std::string& path, int* descriptor) {
@@ -271,16 +276,15 @@ uint8_t CreateApplicationFile(const std::string& path, int* descriptor) {
     int fd = open(own.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ApplicationFileMode);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return ErrorCode(errno);
-    static bool removalAtExit = atexit(RemoveUnfinishedApplicationFile) == 0;
-    (void)removalAtExit;
-    ApplicationFileUnfinished = own;
-    ApplicationFileKept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (ApplicationFileKept < 0) {
+    if (!Files.RemovalAtExit) Files.RemovalAtExit = atexit(RemoveUnfinishedApplicationFile) == 0;
+    Files.ApplicationFileUnfinished = own;
+    Files.ApplicationFileKept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (Files.ApplicationFileKept < 0) {
       code = ErrorCode(errno);
       close(fd);
       return code;
     }
-    ApplicationFileWriting = fd;
+    Files.ApplicationFileWriting = fd;
     *descriptor = fd;
     return 0;
   }
@@ -304,15 +308,15 @@ uint8_t SyncDirectory() {
 
 // The finished application file takes its name.
 uint8_t PutApplicationFileInPlace() {
-  if (ApplicationFileUnfinished.empty()) return 0;
-  uint8_t code = RefusalUnder(ApplicationFileName);
-  if (code == 0 && rename(ApplicationFileUnfinished.c_str(), ApplicationFileName.c_str()) != 0) {
+  if (Files.ApplicationFileUnfinished.empty()) return 0;
+  uint8_t code = RefusalUnder(Files.ApplicationFileName);
+  if (code == 0 && rename(Files.ApplicationFileUnfinished.c_str(), Files.ApplicationFileName.c_str()) != 0) {
     code = ErrorCode(errno);
   }
   if (code != 0) return code;
-  ApplicationFileUnfinished.clear();
-  close(ApplicationFileKept);
-  ApplicationFileKept = -1;
+  Files.ApplicationFileUnfinished.clear();
+  close(Files.ApplicationFileKept);
+  Files.ApplicationFileKept = -1;
   return SyncDirectory();
 }
 
@@ -320,29 +324,29 @@ uint8_t PutApplicationFileInPlace() {
 // run may have replaced it, and then this run's file is gone already.
 uint8_t DeleteWorkFile(const std::string& path) {
   struct stat kept = {};
-  if (fstat(WorkFileKept, &kept) != 0) return ErrorCode(errno);
+  if (fstat(Files.WorkFileKept, &kept) != 0) return ErrorCode(errno);
   uint8_t code = RemoveIfStill(path, kept);
   if (code != 0) return code;
-  close(WorkFileKept);
-  WorkFileKept = -1;
+  close(Files.WorkFileKept);
+  Files.WorkFileKept = -1;
   return 0;
 }
 
 }  // namespace
 
-bool HostFileFailed() { return Failed; }
-bool HostWorkFileDeleted() { return WorkFileDeleted; }
-const char* HostApplicationFileName() { return ApplicationFileName.c_str(); }
+bool HostFileFailed() { return Files.Failed; }
+bool HostWorkFileDeleted() { return Files.WorkFileDeleted; }
+const char* HostApplicationFileName() { return Files.ApplicationFileName.c_str(); }
 
 uint8_t PlatformCreateFile(const char* name, uint16_t* handle) {
   int fd = -1;
   uint8_t code = 0;
   if (IsWorkFile(name)) {
     code = CreateWorkFile(HostName(name), &fd);
-    if (code == 0) WorkFileKept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (code == 0) Files.WorkFileKept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   } else if (IsApplicationFile(name)) {
-    ApplicationFileName = HostName(name);
-    code = CreateApplicationFile(ApplicationFileName, &fd);
+    Files.ApplicationFileName = HostName(name);
+    code = CreateApplicationFile(Files.ApplicationFileName, &fd);
   } else {
     code = CreatePlainFile(HostName(name), &fd);
   }
@@ -355,8 +359,8 @@ uint8_t PlatformCreateFile(const char* name, uint16_t* handle) {
 uint8_t PlatformOpenFile(const char* name, uint16_t* handle) {
   int fd = -1;
   uint8_t code = 0;
-  int kept = IsWorkFile(name)                        ? WorkFileKept
-             : IsApplicationFile(name) && HostName(name) == ApplicationFileName ? ApplicationFileKept
+  int kept = IsWorkFile(name)                        ? Files.WorkFileKept
+             : IsApplicationFile(name) && HostName(name) == Files.ApplicationFileName ? Files.ApplicationFileKept
                                                                                  : -1;
   if (kept >= 0) {
     fd = fcntl(kept, F_DUPFD_CLOEXEC, 0);
@@ -390,7 +394,7 @@ uint8_t PlatformWriteFile(uint16_t handle, const uint8_t* buffer, uint16_t count
     stored = static_cast<uint16_t>(stored + n);
   }
   *written = stored;
-  if (stored < count) Failed = true;
+  if (stored < count) Files.Failed = true;
   return 0;
 }
 
@@ -398,8 +402,8 @@ uint8_t PlatformWriteFile(uint16_t handle, const uint8_t* buffer, uint16_t count
 // that it can take its name whole.
 uint8_t PlatformCloseFile(uint16_t handle) {
   uint8_t code = 0;
-  if (handle == ApplicationFileWriting) {
-    ApplicationFileWriting = -1;
+  if (handle == Files.ApplicationFileWriting) {
+    Files.ApplicationFileWriting = -1;
     code = SyncResult(fsync(handle));
   }
   if (close(handle) != 0 && code == 0) code = ErrorCode(errno);
@@ -412,13 +416,13 @@ uint8_t PlatformCloseFile(uint16_t handle) {
 uint8_t PlatformDeleteFile(const char* name) {
   std::string path = HostName(name);
   uint8_t code = 0;
-  if (IsWorkFile(name) && WorkFileKept >= 0) {
+  if (IsWorkFile(name) && Files.WorkFileKept >= 0) {
     code = PutApplicationFileInPlace();
     if (code == 0) code = DeleteWorkFile(path);
   } else if (unlink(path.c_str()) != 0) {
     code = ErrorCode(errno);
   }
   if (code != 0) return Result(code);
-  WorkFileDeleted = true;
+  Files.WorkFileDeleted = true;
   return 0;
 }
