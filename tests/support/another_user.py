@@ -1,12 +1,13 @@
 """Running a test's program as another user, from a checkout and a build
 anywhere, in directories of any mode: `stage` copies what that user must
 read and run (the program or driver, its preloaded libraries, the golden
-answers) into a directory of the test's own that every user may enter,
-removed when the test ends, and `as_user` starts a command through setpriv
-with a bare uid and gid, which needs no entry in /etc/passwd. No user is
-added to the machine: a file of "another user" is owned by `unused_id()`.
-A test that switches users is marked `@switches_user`, which skips it where
-it cannot run and lets the suite's own test (tests/suite) find it.
+answers) into a directory of the test's (or module's) own that every
+user may enter, removed when it ends, and `as_user` starts a command
+through setpriv with a bare uid and gid, which needs no entry in
+/etc/passwd. No user is added to the machine: a file of "another user" is
+owned by `unused_id()`. A test that switches users is marked
+`@switches_user` (or `@may_switch_user`), which skips it where it cannot
+run and lets the suite's own test (tests/suite) find it.
 """
 import grp
 import os
@@ -77,7 +78,7 @@ def stage(add_cleanup, *paths):
             shutil.copytree(path, copy)
         else:
             shutil.copy(path, copy)
-    for place, subdirectories, files in os.walk(directory):
+    for place, _, files in os.walk(directory):
         os.chmod(place, 0o755)
         for name in files:
             path = os.path.join(place, name)
