@@ -50,8 +50,7 @@ void PresenterAppendUtf8(PresenterBytes& out, uint32_t point) {
 }
 
 void PresenterBracket(PresenterBytes& out) {
-  static const char Opener[] = "\x1b[?2026h";
-  out.Start = PresenterBytesFront - (sizeof Opener - 1);
-  std::memcpy(out.Data + out.Start, Opener, sizeof Opener - 1);
-  PresenterAppend(out, "\x1b[?2026l");
+  out.Start = PresenterBytesFront - (sizeof SynchronizedUpdateOn - 1);
+  std::memcpy(out.Data + out.Start, SynchronizedUpdateOn, sizeof SynchronizedUpdateOn - 1);
+  PresenterAppend(out, SynchronizedUpdateOff);
 }

@@ -9,6 +9,19 @@
 #include <cstddef>
 #include <cstdint>
 
+// The introducers and the sequences that more than one piece sends, named
+// once; each piece names the rest it sends at its top.
+const char Csi[] = "\x1b[";                  // ESC [
+const char StringTerminator[] = "\x1b\\";    // ST, ESC backslash
+const char OscColour[] = "\x1b]4;";          // OSC 4 ;
+const char SgrReset[] = "\x1b[0m";           // CSI 0 m
+const char CursorShown[] = "\x1b[?25h";      // CSI ? 25 h
+const char CursorHidden[] = "\x1b[?25l";     // CSI ? 25 l
+const char AutoWrapOn[] = "\x1b[?7h";        // CSI ? 7 h
+const char AutoWrapOff[] = "\x1b[?7l";       // CSI ? 7 l
+const char SynchronizedUpdateOn[] = "\x1b[?2026h";   // CSI ? 2026 h
+const char SynchronizedUpdateOff[] = "\x1b[?2026l";  // CSI ? 2026 l
+
 const size_t PresenterFrameCapacity = 160 * 1024;
 // Room kept in front of a frame: "ESC [ ? 2026 h".
 const size_t PresenterBytesFront = 8;

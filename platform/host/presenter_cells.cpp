@@ -49,7 +49,7 @@ bool Matches(const ShownCell& shown, const ShownCell& wanted) {
 
 void MoveTo(PresenterBytes& out, int column, int row) {
   if (Shadow.PlaceKnown && Shadow.PlaceRow == row && Shadow.PlaceColumn == column) return;
-  PresenterAppend(out, "\x1b[");
+  PresenterAppend(out, Csi);
   if (Shadow.PlaceKnown && Shadow.PlaceRow == row) {
     int distance = column > Shadow.PlaceColumn ? column - Shadow.PlaceColumn : Shadow.PlaceColumn - column;
     if (distance > 1) PresenterAppendNumber(out, static_cast<unsigned>(distance));
@@ -105,7 +105,7 @@ void SetColours(PresenterBytes& out, const ShownCell& wanted, const CellColourin
   bool foreground = wanted.Foreground != AnyColour && wanted.Foreground != Shadow.SgrForeground;
   bool background = wanted.Background != Shadow.SgrBackground;
   if (!foreground && !background) return;
-  PresenterAppend(out, "\x1b[");
+  PresenterAppend(out, Csi);
   bool first = true;
   if (foreground) {
     AppendColourParameter(out, first, wanted.Foreground, true, colouring);
@@ -162,7 +162,7 @@ int DrawCells(PresenterBytes& out, int rows, const CellColouring& colouring) {
 
 void HideCursorFirst(PresenterBytes& out, int rows) {
   if (CursorToShow(rows) || Modes.Cursor == CursorVisibility::Hidden) return;
-  PresenterAppend(out, "\x1b[?25l");
+  PresenterAppend(out, CursorHidden);
   Modes.Cursor = CursorVisibility::Hidden;
 }
 
@@ -171,7 +171,7 @@ void PlaceCursor(PresenterBytes& out, int rows) {
   if (shown) MoveTo(out, Pc.CursorColumn, Pc.CursorRow);
   const CursorVisibility wanted = shown ? CursorVisibility::Shown : CursorVisibility::Hidden;
   if (Modes.Cursor != wanted) {
-    PresenterAppend(out, shown ? "\x1b[?25h" : "\x1b[?25l");
+    PresenterAppend(out, shown ? CursorShown : CursorHidden);
     Modes.Cursor = wanted;
   }
 }
@@ -183,12 +183,12 @@ void MoveCursorTo(PresenterBytes& out, int column, int row) {
 
 void WrapOff(PresenterBytes& out) {
   if (Modes.WrapOff) return;
-  PresenterAppend(out, "\x1b[?7l");
+  PresenterAppend(out, AutoWrapOff);
   Modes.WrapOff = true;
 }
 
 void WrapOn(PresenterBytes& out) {
   if (!Modes.WrapOff) return;
-  PresenterAppend(out, "\x1b[?7h");
+  PresenterAppend(out, AutoWrapOn);
   Modes.WrapOff = false;
 }

@@ -12,6 +12,13 @@ PaletteState Palette;
 
 namespace {
 
+// What this piece sends beside presenter_bytes.h's (presenter_palette.h
+// says why).
+const char OscColourReset[] = "\x1b]104;";    // OSC 104 ; i
+const char OscPaletteReset[] = "\x1b]104";    // OSC 104, then ST
+const char LinuxColourSet[] = "\x1b]P";       // ESC ] P i rrggbb
+const char LinuxPaletteReset[] = "\x1b]R";    // ESC ] R
+
 // The crash-restore bytes, handed to a crash-signal handler once Ready:
 // built in place, so the handler reads them without allocating.
 struct EmergencyRestore {
@@ -30,19 +37,19 @@ int Brightness(const uint8_t* rgb) { return rgb[0] + rgb[1] + rgb[2]; }
 void AppendColourSet(PresenterBytes& out, uint8_t colour, const uint8_t* rgb) {
   uint8_t index = AnsiIndex(colour);
   if (Palette.Means == MeansLinuxPalette) {
-    PresenterAppend(out, "\x1b]P");
+    PresenterAppend(out, LinuxColourSet);
     PresenterAppendChar(out, "0123456789abcdef"[index]);
     for (int c = 0; c < 3; ++c) PresenterAppendHexByte(out, EightBits(rgb[c]));
     return;
   }
-  PresenterAppend(out, "\x1b]4;");
+  PresenterAppend(out, OscColour);
   PresenterAppendNumber(out, index);
   PresenterAppend(out, ";rgb:");
   for (int c = 0; c < 3; ++c) {
     if (c > 0) PresenterAppendChar(out, '/');
     PresenterAppendHexByte(out, EightBits(rgb[c]));
   }
-  PresenterAppend(out, "\x1b\\");
+  PresenterAppend(out, StringTerminator);
 }
 
 // One pass over the colours whose DAC entry moved: the darkening pass
@@ -73,17 +80,20 @@ void AppendRestoreFor(PresenterBytes& out, PresenterMeans means, const TerminalR
     any = true;
     if (means != MeansTerminalPalette) continue;
     const ReplyColour& reply = replies.Colours[index];
-    PresenterAppend(out, reply.Read ? "\x1b]4;" : "\x1b]104;");
+    PresenterAppend(out, reply.Read ? OscColour : OscColourReset);
     PresenterAppendNumber(out, index);
     if (reply.Read) {
       PresenterAppendChar(out, ';');
       PresenterAppend(out, reply.Text);
     }
-    PresenterAppend(out, "\x1b\\");
+    PresenterAppend(out, StringTerminator);
   }
   if (!any) return;
-  if (means == MeansCtermPalette) PresenterAppend(out, "\x1b]104\x1b\\");
-  if (means == MeansLinuxPalette) PresenterAppend(out, "\x1b]R");
+  if (means == MeansCtermPalette) {
+    PresenterAppend(out, OscPaletteReset);
+    PresenterAppend(out, StringTerminator);
+  }
+  if (means == MeansLinuxPalette) PresenterAppend(out, LinuxPaletteReset);
 }
 
 // Held back: a black display hides the screen, and only the colours of
@@ -162,9 +172,10 @@ void PaletteAppendCheck(PresenterBytes& out, const TerminalReplies& replies) {
     const ReplyColour& reply = replies.Colours[index];
     if (!Palette.Changed[colour] || !reply.Read) continue;
     if (std::memcmp(Palette.SentRgb[colour], reply.Rgb, 3) == 0) continue;
-    PresenterAppend(out, "\x1b]4;");
+    PresenterAppend(out, OscColour);
     PresenterAppendNumber(out, index);
-    PresenterAppend(out, ";?\x1b\\");
+    PresenterAppend(out, ";?");
+    PresenterAppend(out, StringTerminator);
     Palette.Check = CheckAsked;
     Palette.CheckAskedAt = PcNowMicroseconds();
     Palette.CheckIndex = index;
@@ -213,9 +224,11 @@ void PaletteForgetSent() {
 void PalettePrepareEmergency(const TerminalReplies& replies) {
   Emergency.Ready = 0;
   PresenterBytes out = {Emergency.Store, sizeof Emergency.Store, 0, 0};
-  PresenterAppend(out, "\x1b[?2026l");
+  PresenterAppend(out, SynchronizedUpdateOff);
   PaletteAppendRestore(out, replies, true);
-  PresenterAppend(out, "\x1b[0m\x1b[?25h\x1b[?7h");
+  PresenterAppend(out, SgrReset);
+  PresenterAppend(out, CursorShown);
+  PresenterAppend(out, AutoWrapOn);
   Emergency.Length = out.End;
   Emergency.Ready = 1;
 }

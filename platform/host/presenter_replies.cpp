@@ -10,6 +10,19 @@ TerminalReplies Replies;
 
 namespace {
 
+// What this piece sends beside presenter_bytes.h's (presenter_replies.h
+// says why), and the replies' introducers it knows them by.
+const char ConcealedBlackOnBlack[] = "\x1b[0;8;30;40m";  // CSI 0;8;30;40 m
+const char TwoByteUtf8Character[] = "\xc3\xa4";         // U+00E4
+const char PositionQuestion[] = "\x1b[6n";              // CSI 6 n
+const char EraseToLineEnd[] = "\x1b[K";                 // CSI K
+const char VersionQuestion[] = "\x1b[>q";               // CSI > q, XTVERSION
+const char DeviceAttributesQuestion[] = "\x1b[c";       // CSI c, DA1
+const char CtermDeviceAnswer[] = "\x1b[=67;84;101;114;109";
+const char Vt100DeviceAnswer[] = "\x1b[?1;2c";
+const char MoshDeviceAnswer[] = "\x1b[?62c";
+const char TmuxVersionAnswer[] = "\x1bP>|tmux ";
+
 // Row 1 is avoided: its position report would read as a modified F3 key.
 const int CharsetProbeRow = 2;
 
@@ -30,11 +43,17 @@ bool RepliesCanBeRead(const TerminalFacts& facts) { return facts.InputIsTerminal
 // two in a single-byte charset. It is concealed and black on black, and its
 // row erased as soon as the report is asked for.
 void AppendCharsetProbe(PresenterBytes& out) {
-  PresenterAppend(out, "\x1b[");
+  PresenterAppend(out, Csi);
   PresenterAppendNumber(out, CharsetProbeRow);
-  PresenterAppend(out, "H\x1b[0;8;30;40m\xc3\xa4\x1b[6n\x1b[");
+  PresenterAppendChar(out, 'H');
+  PresenterAppend(out, ConcealedBlackOnBlack);
+  PresenterAppend(out, TwoByteUtf8Character);
+  PresenterAppend(out, PositionQuestion);
+  PresenterAppend(out, Csi);
   PresenterAppendNumber(out, CharsetProbeRow);
-  PresenterAppend(out, "H\x1b[0m\x1b[K");
+  PresenterAppendChar(out, 'H');
+  PresenterAppend(out, SgrReset);
+  PresenterAppend(out, EraseToLineEnd);
 }
 
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
@@ -82,22 +101,22 @@ DeviceAnswer ParseDeviceAttributes(const uint8_t* bytes, size_t length) {
   for (size_t i = 3; i + 1 < length; ++i) {
     if (!IsDigit(bytes[i]) && bytes[i] != ';') return NotDeviceAttributes;
   }
-  bool cterm = StartsWith(bytes, length, "\x1b[=67;84;101;114;109") &&
-               (bytes[20] == ';' || bytes[20] == 'c');
+  bool cterm = StartsWith(bytes, length, CtermDeviceAnswer) &&
+               (bytes[sizeof CtermDeviceAnswer - 1] == ';' || bytes[sizeof CtermDeviceAnswer - 1] == 'c');
   if (cterm) return CtermDevice;
-  if (length == 7 && StartsWith(bytes, length, "\x1b[?1;2c")) return Vt100Device;
-  if (length == 6 && StartsWith(bytes, length, "\x1b[?62c")) return MoshDevice;
+  if (length == sizeof Vt100DeviceAnswer - 1 && StartsWith(bytes, length, Vt100DeviceAnswer)) return Vt100Device;
+  if (length == sizeof MoshDeviceAnswer - 1 && StartsWith(bytes, length, MoshDeviceAnswer)) return MoshDevice;
   return OtherDevice;
 }
 
 bool ParseVersionNamesTmux(const uint8_t* bytes, size_t length) {
   return length >= 2 && bytes[length - 2] == 0x1B && bytes[length - 1] == '\\' &&
-         StartsWith(bytes, length, "\x1bP>|tmux ");
+         StartsWith(bytes, length, TmuxVersionAnswer);
 }
 
 bool ParseColourReply(const uint8_t* bytes, size_t length, unsigned* index, ReplyColour* colour) {
   const uint8_t* end = BodyEnd(bytes, length);
-  if (end == nullptr || !StartsWith(bytes, static_cast<size_t>(end - bytes), "\x1b]4;")) return false;
+  if (end == nullptr || !StartsWith(bytes, static_cast<size_t>(end - bytes), OscColour)) return false;
   const uint8_t* at = bytes + 4;
   unsigned number = 0;
   int digits = 0;
@@ -197,11 +216,13 @@ void AppendQuery(PresenterBytes& out, const TerminalFacts& facts) {
   if (!RepliesCanBeRead(facts)) return;
   AppendCharsetProbe(out);
   for (unsigned index = 0; index < 16 && !facts.LinuxConsole; ++index) {
-    PresenterAppend(out, "\x1b]4;");
+    PresenterAppend(out, OscColour);
     PresenterAppendNumber(out, index);
-    PresenterAppend(out, ";?\x1b\\");
+    PresenterAppend(out, ";?");
+    PresenterAppend(out, StringTerminator);
   }
-  PresenterAppend(out, "\x1b[>q\x1b[c");
+  PresenterAppend(out, VersionQuestion);
+  PresenterAppend(out, DeviceAttributesQuestion);
   Replies.QuerySent = true;
 }
 
