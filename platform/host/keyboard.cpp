@@ -481,20 +481,50 @@ void TelnetCommand(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
   }
 }
 
+void AppendTelnetAnswer(KeyboardOutput& output, uint8_t verb, uint8_t option) {
+  output.TelnetAnswers += static_cast<char>(Iac);
+  output.TelnetAnswers += static_cast<char>(verb);
+  output.TelnetAnswers += static_cast<char>(option);
+}
+
+// A request to enable an option on one side, as RFC 1143 answers it: agreed
+// to once (no answer when it was asked for or is on already), refused once.
+void TelnetEnable(OptionState& state, bool wanted, uint8_t agree, uint8_t refuse, uint8_t option,
+                  KeyboardOutput& output) {
+  switch (state) {
+    case OptionState::Yes:
+    case OptionState::Refused: return;
+    case OptionState::WantYes: state = OptionState::Yes; return;
+    case OptionState::No:
+      state = wanted ? OptionState::Yes : OptionState::Refused;
+      AppendTelnetAnswer(output, wanted ? agree : refuse, option);
+      return;
+  }
+}
+
+// A request to disable one: an option that was on is acknowledged as off.
+void TelnetDisable(OptionState& state, uint8_t acknowledge, uint8_t option, KeyboardOutput& output) {
+  if (state == OptionState::Yes) AppendTelnetAnswer(output, acknowledge, option);
+  if (state != OptionState::Refused) state = OptionState::No;
+}
+
 // The program offers ECHO and SUPPRESS-GO-AHEAD and asks for NAWS; any
-// other option the client offers or asks for is refused, once, as it asks.
-// Its agreements and refusals need no answer, so no answer is ever
-// answered again.
+// other option the client offers or asks for is refused.
 void TelnetOption(KeyboardDecoder& d, uint8_t option, KeyboardOutput& output) {
   d.Telnet = TelnetState::Data;
-  uint8_t refusal = 0;
-  if (d.TelnetVerb == TelnetWill && option != TelnetNaws) refusal = TelnetDont;
-  if (d.TelnetVerb == TelnetDo && option != TelnetEcho && option != TelnetSuppressGoAhead) refusal = TelnetWont;
-  if (d.TelnetVerb == TelnetWont && option == TelnetNaws) output.WindowSizeSettled = true;
-  if (refusal == 0) return;
-  output.TelnetAnswers += static_cast<char>(Iac);
-  output.TelnetAnswers += static_cast<char>(refusal);
-  output.TelnetAnswers += static_cast<char>(option);
+  bool ours = option == TelnetEcho || option == TelnetSuppressGoAhead;
+  switch (d.TelnetVerb) {
+    case TelnetWill:
+      if (option == TelnetNaws) output.WindowSizeOffered = true;
+      TelnetEnable(d.Theirs[option], option == TelnetNaws, TelnetDo, TelnetDont, option, output);
+      break;
+    case TelnetDo: TelnetEnable(d.Ours[option], ours, TelnetWill, TelnetWont, option, output); break;
+    case TelnetWont:
+      if (option == TelnetNaws) output.WindowSizeSettled = true;
+      TelnetDisable(d.Theirs[option], TelnetDont, option, output);
+      break;
+    case TelnetDont: TelnetDisable(d.Ours[option], TelnetWont, option, output); break;
+  }
 }
 
 // NAWS: two bytes of width, two of height; 0 means the client does not know.
@@ -588,6 +618,10 @@ void KeyboardStart(KeyboardDecoder& decoder, bool utf8, bool telnetLink) {
   decoder = KeyboardDecoder();
   decoder.Utf8 = utf8;
   decoder.TelnetLink = telnetLink;
+  if (!telnetLink) return;
+  // What the host offers and asks for at the start.
+  decoder.Ours[TelnetEcho] = decoder.Ours[TelnetSuppressGoAhead] = OptionState::WantYes;
+  decoder.Theirs[TelnetNaws] = OptionState::WantYes;
 }
 
 // At the end of what arrived: a reply that a lone ESC ends (rxvt-unicode's)

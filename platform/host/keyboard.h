@@ -25,9 +25,8 @@
 // on ended by ESC \, whatever ended it), whether Ctrl-C (or telnet's Interrupt Process or Break) was typed,
 // and whether Ctrl-L asked for the screen to be drawn anew. From a telnet
 // client also: the window size its NAWS last gave (0 x 0: none), whether it
-// has said what it does about NAWS (a size, or a refusal), and the refusals
-// to send back for options it offered or asked for that the program does
-// not use.
+// has said what it does about NAWS (a size, or a refusal), whether it
+// offered NAWS, and the answers to send back to its negotiation.
 struct KeyboardOutput {
   std::string Keys;
   std::vector<std::string> Replies;
@@ -36,6 +35,7 @@ struct KeyboardOutput {
   int WindowColumns = 0;
   int WindowRows = 0;
   bool WindowSizeSettled = false;
+  bool WindowSizeOffered = false;
   std::string TelnetAnswers;
 };
 
@@ -45,6 +45,12 @@ enum class KeyboardState : uint8_t {
 };
 
 enum class TelnetState : uint8_t { Data, Command, Option, Subnegotiation, SubnegotiationCommand };
+
+// An option's state on one side, as RFC 1143 keeps it: the program never
+// asks for an option to be turned off, so it never waits for a WONT or
+// DONT. Refused is No after a refusal was sent: a request for it again,
+// with nothing changed, gets no answer, so an option loop costs one answer.
+enum class OptionState : uint8_t { No, Yes, WantYes, Refused };
 
 // A subnegotiation longer than this lost its SE: it ends there, so that a
 // damaged one cannot swallow the rest of the interview.
@@ -58,6 +64,8 @@ struct KeyboardDecoder {
   bool RepliesAwaited = false;
   TelnetState Telnet = TelnetState::Data;
   uint8_t TelnetVerb = 0;  // WILL, WONT, DO or DONT, before its option
+  OptionState Ours[256] = {};    // options of the program's side (WILL/WONT)
+  OptionState Theirs[256] = {};  // options of the client's side (DO/DONT)
   std::string Subnegotiation;  // its bytes after SB, IAC IAC as one 255
   KeyboardState State = KeyboardState::Ground;
   std::string Sequence;   // the escape sequence so far, ESC included

@@ -243,6 +243,12 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Input, KeyboardCases, ::testing::ValuesIn(Cases), CaseName);
 
+std::string Repeated(const std::string& piece, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += piece;
+  return all;
+}
+
 // A door on a TCP link: what a telnet client sends, in code page 437.
 struct TelnetCase {
   const char* Name;
@@ -266,6 +272,16 @@ const TelnetCase TelnetCases[] = {
     {"other options refused once each",
      {"\xff\xfb\x18\xff\xfb\x20\xff\xfd\x05\xff\xfe\x01\xff\xfc\x18" "e"}, "e", false,
      "\xff\xfe\x18\xff\xfe\x20\xff\xfc\x05", 0, 0, false},
+    {"a refusal is not repeated while nothing changed",
+     {"\xff\xfb\x18\xff\xfb\x18\xff\xfd\x05\xff\xfc\x18\xff\xfd\x05", "\xff\xfb\x18\xff\xfd\x05" "e"}, "e",
+     false, "\xff\xfe\x18\xff\xfc\x05", 0, 0, false},
+    {"an option loop costs one answer", {Repeated("\xff\xfb\x27\xff\xfc\x27", 1000) + "e"}, "e", false,
+     "\xff\xfe\x27", 0, 0, false},
+    {"echo agreed, turned off, asked for again",
+     {"\xff\xfd\x01\xff\xfd\x03\xff\xfd\x01", "\xff\xfe\x01\xff\xfe\x01\xff\xfd\x01" "e"}, "e", false,
+     "\xff\xfc\x01\xff\xfb\x01", 0, 0, false},
+    {"NAWS agreed, then withdrawn", {"\xff\xfb\x1f\xff\xfb\x1f\xff\xfc\x1f" "e"}, "e", false, "\xff\xfe\x1f", 0, 0,
+     true},
     {"IAC IAC is the byte 255", {"a\xff\xff" "b"}, Codes({'a', 255, 'b'}), false, "", 0, 0, false},
     {"command split across reads", {"\xff", "\xfd", "\x03", "d"}, "d", false, "", 0, 0, false},
     {"command inside a sequence", {"\x1b[\xff\xfb\x01" "A"}, Up, false, "\xff\xfe\x01", 0, 0, false},
