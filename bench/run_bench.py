@@ -16,6 +16,7 @@ import os
 import re
 import sys
 import tempfile
+import time
 
 import dosbox
 import terminal_player
@@ -258,6 +259,88 @@ def run_kind(binary, kind):
     return result.failures
 
 
+# Callers on slow links: a TCP door read at the line's pace through a 4 KB
+# receive buffer (tests/support/slow_link.py), an xterm at 9600 bit/s and a
+# code page 437 BBS client at 2400; the goals for each.
+SLOW_LINKS = [
+    (terminal_player.Kind("xterm at 960 B/s", "xterm", {"TERM": "xterm-256color"}), 960,
+     {"form": 12.0, "fade": 1.5, "echo": 1.0}),
+    (terminal_player.Kind("cterm at 240 B/s", "cterm", {"TERM": "ansi", "LANG": "C", "LC_ALL": "C"},
+                          charset="cp437"), 240,
+     {"form": 30.0, "fade": 1.5, "echo": 1.5}),
+]
+SLOW_KEYS = "Zorro"
+SLOW_KEY_INTERVAL = 0.4
+SLOW_FORM_PATIENCE = 120
+
+
+def form_fade_in(player, ready):
+    """The form's fade-in as the caller saw it: from the first change after
+    the colours were last all black until they were last changed before
+    the form was ready; (seconds, changes seen), or None."""
+    before = [(when, level) for when, level in player.brightness if when <= ready]
+    black = max((i for i, (_, level) in enumerate(before) if level == 0), default=None)
+    if black is None or black + 1 >= len(before):
+        return None
+    rising = before[black + 1:]
+    return rising[-1][0] - rising[0][0], len(rising)
+
+
+def echo_delays(player, first_key, text):
+    """For each key typed from first_key on, the time until its glyph
+    arrived (None: never)."""
+    delays = []
+    for n, ch in enumerate(text):
+        sent = player.keys[first_key + n][0]
+        glyph = ch.encode(player.kind.charset)
+        arrived = [when for when, glyphs in player.texts if when >= sent and glyph in glyphs]
+        delays.append(arrived[0] - sent if arrived else None)
+    return delays
+
+
+def run_slow(binary, kind, pace, goals):
+    result = Result()
+    with tempfile.TemporaryDirectory(prefix="zorvbench-") as cwd:
+        player = terminal_player.Player(binary, kind, cwd, pace=pace)
+        try:
+            ready = player.wait_for(lambda p: any(f.cursor_shown for f in p.frames), SLOW_FORM_PATIENCE)
+            shown = next((i for i, f in enumerate(player.frames) if f.cursor_shown), None)
+            form_bytes = len(player.output)
+            first_key = len(player.keys)
+            if ready:
+                player.type(SLOW_KEYS, SLOW_KEY_INTERVAL)
+                player.pump(2 * goals["echo"])
+            player.send(b"\x03")
+            player.wait_exit(SLOW_FORM_PATIENCE)
+        finally:
+            player.close()
+    if not ready:
+        result.figure("form ready to type into", "never", f"<= {goals['form']:.0f} s", False)
+    else:
+        at = player.frames[shown].when - player.started
+        result.figure("form ready to type into, from connect", f"{at:.1f} s", f"<= {goals['form']:.0f} s",
+                      at <= goals["form"])
+        fade = form_fade_in(player, player.frames[shown].when)
+        span, steps = fade if fade else (0.0, 0)
+        result.figure("form's fade-in on the caller's screen", f"{span:.2f} s",
+                      f"<= {goals['fade']:.1f} s", fade is not None and span <= goals["fade"])
+        result.figure("form's fade-in: changes seen", str(steps))
+        result.figure("bytes until the form is ready", f"{form_bytes} B")
+        delays = echo_delays(player, first_key, SLOW_KEYS)
+        worst = max((d for d in delays if d is not None), default=None)
+        lost = delays.count(None)
+        result.figure("key echo, slowest", "none" if worst is None else f"{worst:.2f} s",
+                      f"<= {goals['echo']:.1f} s", worst is not None and lost == 0 and worst <= goals["echo"])
+    result.figure("exit code after Ctrl-C", str(player.exit_status), "255", player.exit_status == 255)
+    usage = player.rusage
+    wall = (player.ended or time.monotonic()) - player.started
+    if usage is not None:
+        cpu = usage.ru_utime + usage.ru_stime
+        result.figure("processor time / wall time", f"{100 * cpu / wall:.2f} %")
+    result.print_rows(f"slow link: {kind.name}")
+    return result.failures
+
+
 def dos_segment_end(build):
     """Where the program's .bss ends in its segment, from the link map."""
     with open(os.path.join(build, "dos", "ZORVAPP.COM.map")) as f:
@@ -304,6 +387,7 @@ def main():
         print(f"{binary} is not built")
         return 2
     failures = sum(run_kind(binary, kind) for kind in terminal_player.KINDS)
+    failures += sum(run_slow(binary, kind, pace, goals) for kind, pace, goals in SLOW_LINKS)
     build = build_path()
     if os.path.exists(os.path.join(build, "dos", "ZORVAPP.COM")):
         failures += run_dos(build)

@@ -14,6 +14,7 @@ import re
 import time
 
 from pty_terminal import TERMINALS, AnsweringTerminal, Program
+from slow_link import SlowLink
 
 
 class Kind:
@@ -66,19 +67,26 @@ class Frame:
 class Player:
     """The terminal side of one run of the program."""
 
-    def __init__(self, binary, kind, cwd, columns=80, rows=25):
+    def __init__(self, binary, kind, cwd, columns=80, rows=25, pace=None):
         self.kind = kind
         self.terminal = AnsweringTerminal(kind.profile, charset=kind.charset)
         self.levels = self._levels_now()
         self.frames = []
         self.output = bytearray()
         self.keys = []  # (time sent, bytes)
+        # As the caller saw them: (arrival, the brightest component of all
+        # the colours then) at each colour change, and (arrival, glyphs).
+        self.brightness = []
+        self.texts = []
         self.peak_memory_kb = 0
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
                "LC_ALL": "C.UTF-8", "HOME": cwd}
         env.update(kind.env)
         self.started = time.monotonic()
-        self.program = Program(binary, cwd, env, columns, rows)
+        if pace is None:
+            self.program = Program(binary, cwd, env, columns, rows)
+        else:
+            self.program = SlowLink(binary, cwd, env, pace)
 
     @property
     def exit_status(self):
@@ -106,6 +114,10 @@ class Player:
             if self.levels.get(index) != levels:
                 frame.palette_sets.append((index, levels))
         self.levels = self._levels_now()
+        if taken.colour_changes:
+            self.brightness.append((frame.last_read, max(max(c) for c in self.levels.values())))
+        if taken.text:
+            self.texts.append((frame.last_read, taken.text))
         frame.truecolours += [tuple(level(c, 8) for c in rgb) for rgb in taken.truecolours]
         if taken.cursor_shown is not None:
             frame.cursor_shown = taken.cursor_shown
@@ -139,10 +151,11 @@ class Player:
         while True:
             if self.program.wait_readable(max(0.0, deadline - time.monotonic())):
                 data = self.program.read()
-                if not data:
+                if data == b"":
                     self.program.wait()
                     return False
-                self._take(data, time.monotonic())
+                if data is not None:
+                    self._take(data, time.monotonic())
             self.peak_memory_kb = max(self.peak_memory_kb, self.program.peak_memory_kb())
             if time.monotonic() >= deadline:
                 return True

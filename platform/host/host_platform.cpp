@@ -53,6 +53,10 @@ const uint64_t Second = 1000000;
 // later the run ends: a link whose end went unnoticed must free its line.
 const uint64_t IdleBeepMicroseconds = 10 * 60 * Second;
 const uint64_t IdleEndMicroseconds = 11 * 60 * Second;
+// A caller who has received nothing for this long while output waits for
+// them has gone without a hang-up (a stalled link, a client that never
+// reads): the run ends as a hang-up does.
+const uint64_t UnreadLimitMicroseconds = 60 * Second;
 // After a complete run the closing screen stays this long, or until a key,
 // so that the caller can read it before the board draws its own again.
 const uint64_t ClosingHoldMicroseconds = 15 * Second;
@@ -85,6 +89,12 @@ uint64_t LastKeyAt = 0;
 bool IdleBeeped = false;
 // The telnet client was asked for its size and has not answered yet.
 bool WindowSizeAwaited = false;
+// The last poll saw the signal wake readable: only then is it emptied.
+bool WakeFlagged = true;
+// When the first and the latest of the start's replies came (0: none yet):
+// the caller read the question between them at the link's pace.
+uint64_t FirstReplyAt = 0;
+uint64_t LastReplyAt = 0;
 
 enum class WaitFor { Key, Deadline, Replies, ClosingScreen };
 
@@ -99,6 +109,8 @@ void TakeDecoded(KeyboardOutput& output) {
   }
   for (const std::string& reply : output.Replies) {
     PresenterTakeReply(reinterpret_cast<const uint8_t*>(reply.data()), reply.size());
+    LastReplyAt = PcNowMicroseconds();
+    if (FirstReplyAt == 0) FirstReplyAt = LastReplyAt;
   }
   if (output.Break) BreakTyped = true;
   if (!output.Keys.empty() || output.Redraw) TypingSeen();
@@ -194,7 +206,8 @@ void StopForTheShell(int number) {
 // has come since the last call. After a stop from outside the terminal is
 // raw again; the presenter draws the whole screen anew for it.
 bool ActOnSignals(WaitFor what) {
-  bool woken = ClearSignalWake();
+  bool woken = WakeFlagged && ClearSignalWake();
+  WakeFlagged = false;
   int stop = TakeStopSignal();
   if (stop != 0) StopForTheShell(stop);
   if (TakeContinueSignal()) {
@@ -232,7 +245,7 @@ bool WaitOver(WaitFor what, uint64_t deadline) {
     case WaitFor::ClosingScreen:
       return !Keys.empty() || BreakTyped || InputEnded || EndingSignal() != 0 ||
              PcNowMicroseconds() >= deadline;
-    case WaitFor::Deadline: return PcNowMicroseconds() >= deadline;
+    case WaitFor::Deadline: return PcNowMicroseconds() >= deadline && !PresenterScreenArriving();
     case WaitFor::Replies:
       if (InputEnded || PcNowMicroseconds() >= deadline) return true;
       return !PresenterAwaitingReplies() && !WindowSizeAwaited;
@@ -241,10 +254,15 @@ bool WaitOver(WaitFor what, uint64_t deadline) {
 }
 
 // The step of a wait that may end the run, before it asks whether it is
-// over: a key wait that no key can end (the caller has hung up, or has
+// over: a caller who has received nothing for too long while output
+// waits; a key wait that no key can end (the caller has hung up, or has
 // been idle too long), and a timed wait (a pause, the retrace, the timer)
 // once the caller has hung up or typed a break before the stem.
 void StopIfDue(WaitFor what) {
+  bool timedOrKey = what == WaitFor::Key || what == WaitFor::Deadline;
+  if (timedOrKey && TerminalUnreadMicroseconds() >= UnreadLimitMicroseconds && SignalsAndHangUpsMayEndTheRun()) {
+    StopOnHangUp();
+  }
   if (what == WaitFor::Key && !WaitOver(what, Forever)) {
     if (InputEnded) StopOnHangUp();
     ActOnIdleCaller();
@@ -252,6 +270,28 @@ void StopIfDue(WaitFor what) {
     if (EndedWithNothingQueued && SignalsAndHangUpsMayEndTheRun()) StopOnHangUp();
     if (BreakTyped && !AnswersComplete) StopOnBreakAtWait();
   }
+}
+
+// When the link next needs a look: a frame held back or a screen on its
+// way to the caller, when the link should be ready; output that waits,
+// when the caller's silence would reach its limit.
+uint64_t LinkDeadline(WaitFor what) {
+  if (what == WaitFor::Replies || what == WaitFor::ClosingScreen) return Forever;
+  uint64_t now = PcNowMicroseconds();
+  uint64_t deadline = Forever;
+  uint64_t unread = TerminalUnreadMicroseconds();
+  if (unread > 0) deadline = now + (unread < UnreadLimitMicroseconds ? UnreadLimitMicroseconds - unread : 0);
+  // Output kept here wakes poll itself when it moves; the screen's wait
+  // ends when it has not moved for a while.
+  if (PresenterFrameHeld() || PresenterScreenArriving()) {
+    uint64_t ready = now + TerminalLinkReadyIn();
+    if (TerminalOutputPending()) {
+      bool stalling = unread < TerminalStalledMicroseconds;
+      ready = PresenterScreenArriving() && stalling ? now + TerminalStalledMicroseconds - unread : Forever;
+    }
+    if (ready < deadline) deadline = ready;
+  }
+  return deadline;
 }
 
 // Milliseconds until the deadline, rounded up so that poll never wakes
@@ -269,7 +309,16 @@ void PollOnce(WaitFor what, uint64_t deadline) {
   struct pollfd fds[3] = {{SignalWakeDescriptor(), POLLIN, 0},
                           {InputEnded ? -1 : TerminalInputDescriptor(), POLLIN, 0},
                           {TerminalOutputPending() ? TerminalOutputDescriptor() : -1, POLLOUT, 0}};
-  if (poll(fds, 3, PollTimeout(what == WaitFor::Key ? IdleDeadline() : deadline)) < 0) return;
+  uint64_t until = what == WaitFor::Key ? IdleDeadline() : deadline;
+  uint64_t link = LinkDeadline(what);
+  // A pause past its time waits only for the screen to reach the caller.
+  bool past = what == WaitFor::Deadline && until <= PcNowMicroseconds();
+  if (link < until || (past && link != Forever)) until = link;
+  if (poll(fds, 3, PollTimeout(until)) < 0) {
+    WakeFlagged = true;
+    return;
+  }
+  WakeFlagged = fds[0].revents != 0;
   if (fds[1].revents != 0) ReadInput();
   if (fds[2].revents != 0) {
     TerminalFlush();
@@ -283,8 +332,9 @@ void Wait(WaitFor what, uint64_t deadline) {
     bool woken = ActOnSignals(what);
     StopIfDue(what);
     if (WaitOver(what, deadline)) return;
-    // The signal may have been a resize: the presenter redraws for it.
-    if ((woken || ScreenAskedFor) && what != WaitFor::Replies) PresenterShowFrame();
+    // The signal may have been a resize: the presenter redraws for it. A
+    // frame held back for the link goes once the link can carry it.
+    if ((woken || ScreenAskedFor || PresenterFrameHeld()) && what != WaitFor::Replies) PresenterShowFrame();
     if (what != WaitFor::Replies) ScreenAskedFor = false;
     PollOnce(what, deadline);
   }
@@ -305,12 +355,21 @@ void StartInput() {
   BellRungForWaitingKeys = false;
   TypingSeen();
   WindowSizeAwaited = Terminal.InputIsSocket;
+  WakeFlagged = true;
   NoteRunPeer();
   if (Terminal.InputIsSocket) TerminalWrite(TelnetOffer, sizeof TelnetOffer - 1);
 }
 
+// The replies came in the order of the questions, each as the caller read
+// its question: between the first and the last the caller read about the
+// whole question, which tells the link's pace.
 void AwaitPresenterReplies() {
+  uint64_t question = TerminalBytesWritten();
+  FirstReplyAt = LastReplyAt = 0;
   Wait(WaitFor::Replies, PcNowMicroseconds() + PresenterReplyTimeoutMilliseconds * 1000ull);
+  if (!PresenterAwaitingReplies() && LastReplyAt > FirstReplyAt) {
+    TerminalTellPace(question, LastReplyAt - FirstReplyAt);
+  }
 }
 
 uint64_t PcNowMicroseconds() {

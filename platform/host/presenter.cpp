@@ -14,6 +14,10 @@
 namespace {
 
 bool RedrawAsked = false;
+// A frame was due but the link could not carry it yet.
+bool FrameHeld = false;
+// Where in the stream the last frame that drew the screen's content ends.
+uint64_t ScreenSentUpTo = 0;
 
 void Send(const PresenterBytes& bytes) {
   if (!PresenterBytesEmpty(bytes)) TerminalWrite(bytes.Data + bytes.Start, bytes.End - bytes.Start);
@@ -21,7 +25,11 @@ void Send(const PresenterBytes& bytes) {
 
 }  // namespace
 
-void PresenterStart() { Send(PresenterQueryBytes(Terminal)); }
+void PresenterStart() {
+  FrameHeld = false;
+  ScreenSentUpTo = 0;
+  Send(PresenterQueryBytes(Terminal));
+}
 
 // The charset first: the cells are drawn in it and the keys read in it.
 void PresenterSettle() {
@@ -30,12 +38,26 @@ void PresenterSettle() {
 }
 
 // The shadow moves only with what is sent, so a skipped frame costs
-// nothing: the next one sends the newest state.
+// nothing: the next one sends the newest state. A frame waits while the
+// link could not carry it within a tenth of a second: on a slow link a fade
+// sends fewer steps, each the newest, and the last at its final colours.
 void PresenterShowFrame() {
-  if (TerminalOutputPending()) return;
+  FrameHeld = !TerminalLinkReady();
+  if (FrameHeld) return;
   bool whole = TerminalTakeResize() || RedrawAsked;
   RedrawAsked = false;
   Send(PresenterFrameBytes(Terminal, whole));
+  if (PresenterFrameDrewScreen()) ScreenSentUpTo = TerminalBytesWritten();
+}
+
+bool PresenterFrameHeld() { return FrameHeld; }
+
+// A caller who has stopped reading is not waited for: keys typed ahead
+// still make their application.
+bool PresenterScreenArriving() {
+  if (TerminalUnreadMicroseconds() >= TerminalStalledMicroseconds) return false;
+  if (FrameHeld && PresenterScreenChanged()) return true;
+  return !TerminalReceivedUpTo(ScreenSentUpTo);
 }
 
 void PresenterRedraw() { RedrawAsked = true; }

@@ -31,9 +31,16 @@ void PresenterSettle();
 // "256-colour", "held-back", or "none" before settle.
 const char* PresenterMeansName();
 
-// Sends the difference since the last frame, unless the terminal has not
-// taken the last frame yet (then the next call sends the newest state).
+// Sends the difference since the last frame, unless the link could not
+// carry it within a tenth of a second (then it is held, and a later call sends
+// the newest state).
 void PresenterShowFrame();
+// The last frame due was held for the link.
+bool PresenterFrameHeld();
+// The screen's content (not only its colours) is still on its way to the
+// caller, or held, on a link that moves: a fade then waits for it, so that
+// it fades on the caller's screen and not on the way there.
+bool PresenterScreenArriving();
 
 // Ctrl-L: the next frame clears and draws the whole screen, and puts the
 // cursor back by an absolute move, whatever the terminal showed meanwhile

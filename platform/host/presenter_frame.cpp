@@ -15,6 +15,8 @@
 //                                          clears, is shown whole
 #include "platform/host/presenter_frame.h"
 
+#include <cstring>
+
 #include "platform/host/presenter_cells.h"
 #include "platform/host/presenter_replies.h"
 #include "platform/pc/pc.h"
@@ -28,6 +30,15 @@ struct PresenterState {
   bool Cleared = false;  // since start or the last resize
   bool SmallNoticeShown = false;
   bool CursorYielded = false;  // bytes written past the presenter left the cursor elsewhere
+  // The screen memory and colouring that the cells were last drawn from:
+  // with neither changed (and no 24-bit or 256 colours, where the DAC
+  // colours the cells), the cells need no comparing. Valid while the
+  // shadow is.
+  bool DrawnKnown = false;
+  uint8_t DrawnScreen[ScreenBytes] = {};
+  CellColouring DrawnColouring = {};
+  int DrawnRows = 0;
+  bool DrewScreen = false;  // the last frame drew changed content
 };
 
 PresenterState State;
@@ -41,6 +52,31 @@ bool TooSmall(const TerminalFacts& facts) {
 
 int ShownRows(const TerminalFacts& facts) { return facts.Rows >= ScreenRows ? ScreenRows : FewestRows; }
 
+bool SameColouring(const CellColouring& a, const CellColouring& b) {
+  return a.TrueColour == b.TrueColour && a.Settled256 == b.Settled256 && a.Hidden == b.Hidden &&
+         a.Utf8 == b.Utf8 && a.BrightAsBold == b.BrightAsBold && a.ExactBlanks == b.ExactBlanks;
+}
+
+bool ScreenChangedSinceDrawn() {
+  return !State.DrawnKnown || std::memcmp(Pc.ScreenMemory, State.DrawnScreen, ScreenBytes) != 0;
+}
+
+// The cells that differ from the shadow, compared only when something they
+// are drawn from changed. The number of runs drawn.
+int DrawChangedCells(PresenterBytes& out, int rows, const CellColouring& colouring, bool whole) {
+  bool changed = whole || ScreenChangedSinceDrawn();
+  bool fromDac = colouring.TrueColour || colouring.Settled256 != nullptr;
+  bool unchanged = !changed && !fromDac && rows == State.DrawnRows &&
+                   SameColouring(colouring, State.DrawnColouring);
+  int runs = unchanged ? 0 : DrawCells(out, rows, colouring);
+  State.DrewScreen = changed && runs > 0;
+  State.DrawnKnown = true;
+  std::memcpy(State.DrawnScreen, Pc.ScreenMemory, ScreenBytes);
+  State.DrawnColouring = colouring;
+  State.DrawnRows = rows;
+  return runs;
+}
+
 // The notice wraps on a narrow terminal, so wrap goes back on for it.
 void AppendSmallNotice(PresenterBytes& out, const TerminalFacts& facts) {
   WrapOn(out);
@@ -50,6 +86,7 @@ void AppendSmallNotice(PresenterBytes& out, const TerminalFacts& facts) {
   PresenterAppendNumber(out, static_cast<unsigned>(facts.Rows));
   PresenterAppendChar(out, '.');
   Shadow = TerminalShadow{};
+  State.DrawnKnown = false;
 }
 
 // One frame into the buffer, after what is there; the last one before the
@@ -86,7 +123,7 @@ void AppendFrame(PresenterBytes& out, const TerminalFacts& facts, bool resized, 
   bool colours256 = Palette.Means == MeansColours256;
   CellColouring colouring = {trueColour, colours256 ? Palette.SettledRgb : nullptr, PaletteHidesScreen(),
                              facts.Utf8, Replies.Cterm, (trueColour || colours256) && last};
-  int runs = DrawCells(out, rows, colouring);
+  int runs = DrawChangedCells(out, rows, colouring, whole);
   bool brightened = PaletteAppendBrightening(out);
   PaletteAppendCheck(out, Replies);
   PlaceCursor(out, rows);
@@ -113,6 +150,7 @@ PresenterMeans PresenterSettleMeans(const TerminalFacts& facts) {
 
 const PresenterBytes& PresenterFrameBytes(const TerminalFacts& facts, bool resized) {
   PresenterBytesClear(Frame);
+  State.DrewScreen = false;
   if (RepliesSettled() && !State.Stopped) AppendFrame(Frame, facts, resized, false);
   return Frame;
 }
@@ -157,3 +195,7 @@ const PresenterBytes& PresenterYieldBytes(const TerminalFacts& facts, bool resiz
   State.CursorYielded = true;
   return Frame;
 }
+
+bool PresenterFrameDrewScreen() { return State.DrewScreen; }
+
+bool PresenterScreenChanged() { return ScreenChangedSinceDrawn(); }

@@ -24,6 +24,12 @@ PresenterMeans PresenterSettleMeans(const TerminalFacts& facts);
 // window changed size, so everything is drawn again.
 const PresenterBytes& PresenterFrameBytes(const TerminalFacts& facts, bool resized);
 
+// Whether the last frame drew changed content of the screen (not only
+// colours that a fade moved).
+bool PresenterFrameDrewScreen();
+// Whether the screen memory changed since the cells were last drawn.
+bool PresenterScreenChanged();
+
 // The last frame (in 24-bit colour every blank's foreground set too), then the
 // terminal's palette back, attributes reset, auto-wrap on and the cursor
 // shown at the emulated cursor's place. Empty once given.

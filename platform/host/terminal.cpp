@@ -2,7 +2,12 @@
 // one guarded pair (EnterTerminalOn, LeaveTerminal), and the output
 // descriptor is made non-blocking while the program runs so that a slow
 // link never stalls a wait; both are put back as found on every way out.
-// Calls the OS and signals.h.
+// Nothing here ever waits for the caller to read except TerminalDrain, and
+// that for at most a second without progress. The link is watched: what
+// the caller has not yet received (the bytes kept here and, on a socket or
+// a terminal, the kernel's queue) and how fast that drains, so that the
+// presenter sends a frame only when the link can carry it.
+// Calls the OS, signals.h and the emulated PC's clock.
 #include "platform/host/terminal.h"
 
 #include <errno.h>
@@ -11,24 +16,36 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "platform/host/signals.h"
+#include "platform/pc/pc.h"
 #include "platform/platform.h"
 
 TerminalFacts Terminal;
 
 namespace {
 
-// Beyond this much unsent output a write waits for the stream, so memory
-// stays bounded whatever the link's speed.
+// Beyond this much unsent output a write is dropped, so memory stays
+// bounded whatever the caller does: frames wait for the link anyway, so
+// only a caller who stopped reading long ago gets this far.
 const size_t PendingLimit = 1 << 20;
-// A drain gives up when the stream has taken nothing for this long: the
-// caller's side has stopped reading, and the run must still end.
-const int DrainPatienceMilliseconds = 1000;
+// The link's pace is learned from drains this long, in which the queue
+// never ran empty; the first after the link was idle is not one of them,
+// as the caller's own receive buffer may take it at once.
+const uint64_t PaceSampleMicroseconds = 100000;
+// A frame is due when what waits before it would reach the caller within
+// this time; it is about the delay that the fades and echoes then have.
+const uint64_t LatencyMicroseconds = 100000;
+// Until the pace is known a held frame is tried again after this long.
+const uint64_t RetryMicroseconds = 1000000 / 70;
+// A drain gives up when the stream has stalled: the caller's side has
+// stopped reading, and the run must still end.
+const int DrainPatienceMilliseconds = static_cast<int>(TerminalStalledMicroseconds / 1000);
 
 int InputFd = 0;
 int OutputFd = 1;
@@ -45,6 +62,27 @@ bool OutputStalled = false;  // a drain gave up: later drains do not wait
 // way out drains more than once, and a signal that cut one drain short
 // must not let the next one wait again.
 int LeavingSignals = -1;
+// Which kernel queue tells what the caller has not yet received.
+enum class QueueKind { None, Socket, Terminal };
+QueueKind Queue = QueueKind::None;
+// The link: bytes the kernel took from us in all, bytes it still held at
+// the last look and those it has passed on, when the caller last took
+// anything, and the pace (bytes a second, 0 until known) with the start of
+// the drain it is being measured on (set once the first drain of a busy
+// link is over). What the kernel passed on may still wait in the caller's
+// own receive buffer, which no call here can see: the caller is taken to
+// read it at the pace, so CallerRead is where the caller's reading has come
+// to, at most what was passed on (as of CallerReadAt).
+uint64_t Written = 0;
+size_t KernelQueued = 0;
+uint64_t Delivered = 0;
+uint64_t CallerRead = 0;
+uint64_t CallerReadAt = 0;
+uint64_t LastProgressAt = 0;
+uint64_t Pace = 0;
+bool PaceFromSet = false;
+uint64_t PaceFromAt = 0;
+uint64_t PaceFromDelivered = 0;
 // The size a telnet client told, 0 before it has.
 int ToldColumns = 0;
 int ToldRows = 0;
@@ -87,6 +125,12 @@ void LearnSize() {
 bool IsSocket(int fd) {
   struct stat facts;
   return fstat(fd, &facts) == 0 && S_ISSOCK(facts.st_mode);
+}
+
+QueueKind QueueOf(int fd) {
+  if (IsSocket(fd)) return QueueKind::Socket;
+  if (isatty(fd)) return QueueKind::Terminal;
+  return QueueKind::None;
 }
 
 void LearnFacts() {
@@ -134,6 +178,7 @@ size_t WriteSome(const char* bytes, size_t length) {
     ssize_t sent = write(OutputFd, bytes + done, length - done);
     if (sent > 0) {
       done += static_cast<size_t>(sent);
+      Written += static_cast<uint64_t>(sent);
       continue;
     }
     if (sent < 0 && errno == EINTR) continue;
@@ -152,11 +197,86 @@ bool SendSome() {
   return Pending.empty();
 }
 
-void WaitWritable() {
-  struct pollfd out = {OutputFd, POLLOUT, 0};
-  while (poll(&out, 1, -1) < 0 && errno == EINTR) {
+// The bytes the kernel still holds for the caller; 0 where it cannot say
+// (a pipe: then only what the write could not place counts).
+size_t AskKernelQueue() {
+  int queued = 0;
+  if (Queue == QueueKind::Socket && ioctl(OutputFd, SIOCOUTQ, &queued) == 0 && queued > 0) {
+    return static_cast<size_t>(queued);
+  }
+  if (Queue == QueueKind::Terminal && ioctl(OutputFd, TIOCOUTQ, &queued) == 0 && queued > 0) {
+    return static_cast<size_t>(queued);
+  }
+  return 0;
+}
+
+// Only a drain in which the queue never ran empty measures the link: one
+// that emptied it had idle time in it.
+void LearnPace(uint64_t now, bool stillQueued) {
+  if (!stillQueued) {
+    PaceFromSet = false;
+    return;
+  }
+  if (!PaceFromSet) {
+    if (now < PaceFromAt) return;
+    PaceFromSet = true;
+    PaceFromAt = now;
+    PaceFromDelivered = Delivered;
+    return;
+  }
+  uint64_t elapsed = now - PaceFromAt;
+  if (elapsed < PaceSampleMicroseconds) return;
+  uint64_t rate = (Delivered - PaceFromDelivered) * 1000000 / elapsed;
+  Pace = Pace == 0 ? rate : (Pace + rate) / 2;
+  PaceFromAt = now;
+  PaceFromDelivered = Delivered;
+}
+
+// A busy link from now: its pace is measured once its first drain is over.
+void MeasurePaceFrom(uint64_t now) {
+  PaceFromSet = false;
+  PaceFromAt = now + PaceSampleMicroseconds;
+}
+
+// The caller reads what was passed on at the pace; with no pace known, at
+// once.
+void FollowCallersReading(uint64_t now) {
+  if (Pace == 0 || CallerRead >= Delivered) {
+    CallerRead = Delivered;
+    CallerReadAt = now;
+    return;
+  }
+  uint64_t read = Pace * (now - CallerReadAt) / 1000000;
+  if (CallerRead + read >= Delivered) {
+    CallerRead = Delivered;
+    CallerReadAt = now;
+  } else if (read > 0) {
+    CallerRead += read;
+    CallerReadAt += read * 1000000 / Pace;
   }
 }
+
+// One look at the link. The kernel is asked only while it may still hold
+// bytes of ours. The kernel's count of a Unix socket includes its own
+// overhead, so what it says delivered never goes back.
+void LookAtLink() {
+  uint64_t now = PcNowMicroseconds();
+  bool wasWaiting = KernelQueued > 0 || !Pending.empty() || CallerRead < Written;
+  if (!wasWaiting) {
+    LastProgressAt = now;
+    return;
+  }
+  KernelQueued = AskKernelQueue();
+  uint64_t inKernel = KernelQueued < Written ? KernelQueued : Written;
+  if (Written - inKernel > Delivered) {
+    Delivered = Written - inKernel;
+    LastProgressAt = now;
+  }
+  LearnPace(now, KernelQueued > 0 || !Pending.empty());
+  FollowCallersReading(now);
+}
+
+size_t CarriedInLatency() { return static_cast<size_t>(Pace * LatencyMicroseconds / 1000000); }
 
 }  // namespace
 
@@ -172,6 +292,14 @@ void EnterTerminalOn(int input, int output) {
   ToldRows = 0;
   SizeTold = false;
   ForgetPending();
+  Queue = QueueOf(output);
+  Written = 0;
+  KernelQueued = 0;
+  Delivered = 0;
+  CallerRead = 0;
+  Pace = 0;
+  LastProgressAt = CallerReadAt = PcNowMicroseconds();
+  MeasurePaceFrom(LastProgressAt);
   EnterRawMode();
   FoundOutputFlags = fcntl(OutputFd, F_GETFL);
   if (FoundOutputFlags != -1) fcntl(OutputFd, F_SETFL, FoundOutputFlags | O_NONBLOCK);
@@ -228,13 +356,15 @@ void TerminalEmergencyRestore() {
 // it does not take now is kept.
 void TerminalWrite(const char* bytes, size_t length) {
   if (OutputBroken || length == 0) return;
+  LookAtLink();
+  if (Pending.empty() && KernelQueued == 0) MeasurePaceFrom(PcNowMicroseconds());
   if (Pending.empty()) {
     size_t sent = WriteSome(bytes, length);
     bytes += sent;
     length -= sent;
     if (OutputBroken || length == 0) return;
   }
-  while (Pending.size() - PendingSent + length > PendingLimit && !SendSome()) WaitWritable();
+  if (Pending.size() - PendingSent + length > PendingLimit) return;
   if (PendingSent > 0) {
     Pending.erase(0, PendingSent);
     PendingSent = 0;
@@ -248,6 +378,50 @@ void TerminalWrite(const std::string& bytes) { TerminalWrite(bytes.data(), bytes
 bool TerminalOutputPending() { return !Pending.empty(); }
 
 void TerminalFlush() { SendSome(); }
+
+size_t TerminalUnsent() {
+  LookAtLink();
+  return Pending.size() - PendingSent + (Written - CallerRead);
+}
+
+// Until a drain has been measured the pace is unknown, and only an empty
+// link is ready.
+bool TerminalLinkReady() { return TerminalUnsent() <= CarriedInLatency(); }
+
+uint64_t TerminalLinkReadyIn() {
+  size_t unsent = TerminalUnsent();
+  size_t fits = CarriedInLatency();
+  if (unsent <= fits) return 0;
+  if (Pace == 0) return RetryMicroseconds;
+  return (unsent - fits) * 1000000 / Pace;
+}
+
+uint64_t TerminalBytesWritten() { return Written + (Pending.size() - PendingSent); }
+
+uint64_t TerminalBytesDelivered() {
+  LookAtLink();
+  return CallerRead;
+}
+
+bool TerminalReceivedUpTo(uint64_t position) {
+  if (position <= CallerRead) return true;
+  LookAtLink();
+  return position <= CallerRead || position - CallerRead <= CarriedInLatency();
+}
+
+uint64_t TerminalUnreadMicroseconds() {
+  LookAtLink();
+  if (KernelQueued == 0 && Pending.empty()) return 0;
+  return PcNowMicroseconds() - LastProgressAt;
+}
+
+void TerminalTellPace(uint64_t bytes, uint64_t microseconds) {
+  if (Pace != 0 || microseconds == 0) return;
+  LookAtLink();
+  Pace = bytes * 1000000 / microseconds;
+  CallerRead = Delivered;
+  CallerReadAt = PcNowMicroseconds();
+}
 
 // Waits while the stream keeps taking bytes. It gives up, dropping what is
 // left, after a second in which the stream took nothing (and then for good),

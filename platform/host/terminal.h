@@ -6,7 +6,12 @@
 #define ZORVAPP_PLATFORM_HOST_TERMINAL_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+
+// A link that has taken nothing for this long has stalled: a drain gives
+// up, and a fade no longer waits for its screen to arrive.
+const uint64_t TerminalStalledMicroseconds = 1000000;
 
 struct TerminalFacts {
   bool InputIsTerminal;   // raw mode was entered on standard input
@@ -35,13 +40,39 @@ int TerminalOutputDescriptor();
 // Gives the terminal back as it was found; safe to call more than once.
 void LeaveTerminal();
 
-// Queues bytes for the terminal and sends what the stream takes now.
+// Queues bytes for the terminal and sends what the stream takes now; never
+// waits. Beyond a bound (a caller who stopped reading long ago) the bytes
+// are dropped.
 void TerminalWrite(const char* bytes, size_t length);
 void TerminalWrite(const std::string& bytes);
 // True while an earlier write is still waiting for the stream.
 bool TerminalOutputPending();
 // Sends what the stream takes now of what is pending, without waiting.
 void TerminalFlush();
+// What the caller has not yet received: the bytes pending here, those
+// that the kernel still holds (SIOCOUTQ on a socket, TIOCOUTQ on a
+// terminal; on a pipe only what the write could not place), and of those
+// it passed on, what the caller cannot have read yet at the link's pace.
+size_t TerminalUnsent();
+// Whether a frame sent now would reach the caller within a tenth of a
+// second, at the pace the link has been seen to drain; until a drain has
+// been measured, only an empty link is.
+bool TerminalLinkReady();
+// Microseconds until the link is likely ready: 0 when it is.
+uint64_t TerminalLinkReadyIn();
+// Bytes handed to the stream in all, and of them those that the caller
+// has received: positions in the stream.
+uint64_t TerminalBytesWritten();
+uint64_t TerminalBytesDelivered();
+// Whether what the stream holds before that position would reach the
+// caller within a tenth of a second.
+bool TerminalReceivedUpTo(uint64_t position);
+// How long the caller has received nothing while output waits for it;
+// 0 while nothing waits.
+uint64_t TerminalUnreadMicroseconds();
+// The caller read that many bytes in that time (its answers to the start's
+// question tell it): the link's pace until the drains have measured it.
+void TerminalTellPace(uint64_t bytes, uint64_t microseconds);
 // Sends whatever is pending, waiting while the stream takes it; a stalled
 // stream (a second without progress) or an ending signal ends the wait and
 // what is left is dropped.

@@ -29,8 +29,10 @@ POLL_CALL = "7"  # on x86-64, as /proc/PID/syscall names it
 RUN_WAIT_DESCRIPTORS = 3
 EXIT_DRAIN_DESCRIPTORS = 2
 # A key wait sleeps at most a minute at a time: its next step, the idle
-# caller's beep, is minutes away.
+# caller's beep, is minutes away; with output waiting for a caller who
+# reads nothing, until that caller has been silent for a minute.
 KEY_WAIT_SLEEP = 60000
+KEY_WAIT_SLEEP_LEAST = 50000
 F_SETPIPE_SZ = 1031
 # The short interview's fields, as one paste.
 ANSWERS = "".join(answer + "\r" for answer in SHORT.typed_fields())
@@ -369,7 +371,8 @@ class StalledLink(DoorSteps, unittest.TestCase):
         # In 24-bit colour the way out redraws every cell, far more than the
         # full pipe takes, so the wait at exit has bytes to wait for.
         process, _, _ = self.spawn_stalled(colorterm="truecolor")
-        wait_until(lambda: polls(process.pid, RUN_WAIT_DESCRIPTORS, KEY_WAIT_SLEEP), "the form's key wait")
+        wait_until(lambda: polls(process.pid, RUN_WAIT_DESCRIPTORS, KEY_WAIT_SLEEP, KEY_WAIT_SLEEP_LEAST),
+                   "the form's key wait")
         process.send_signal(signal.SIGTERM)
         wait_until(lambda: polls(process.pid, EXIT_DRAIN_DESCRIPTORS), "the wait at exit")
         process.send_signal(signal.SIGTERM)
@@ -383,15 +386,15 @@ class StalledLink(DoorSteps, unittest.TestCase):
         self.assertEqual(os.listdir(workdir), ["Zed.app"])
 
 
-def polls(pid, descriptors, timeout=None):
-    """Blocked in poll on that many descriptors (and with that time limit):
-    the run's waits poll the signal wake, the input and the output; the
-    drain at exit only the output and the wake."""
+def polls(pid, descriptors, timeout=None, least=None):
+    """Blocked in poll on that many descriptors (and with that time limit,
+    or one from least to it): the run's waits poll the signal wake, the
+    input and the output; the drain at exit only the output and the wake."""
     with open("/proc/%d/syscall" % pid) as f:
         fields = f.read().split()
     if len(fields) < 4 or fields[0] != POLL_CALL or int(fields[2], 16) != descriptors:
         return False
-    return timeout is None or int(fields[3], 16) == timeout
+    return timeout is None or (least if least is not None else timeout) <= int(fields[3], 16) <= timeout
 
 
 def pipe_full(read_end):

@@ -132,6 +132,7 @@ class Taken:
         self.colour_changes = []   # (index, rgb) that changed a colour
         self.truecolours = []      # 8-bit (r, g, b) of 24-bit SGR colours
         self.cursor_shown = None   # the last DECTCEM: True, False or None
+        self.text = b""            # the glyphs' bytes written, controls and all
 
 
 CSI = re.compile(rb"\x1b\[([0-?]*)([ -/]*)([@-~])")
@@ -168,7 +169,7 @@ class AnsweringTerminal:
         i = 0
         while True:
             j = data.find(b"\x1b", i)
-            self._text(data[i:len(data) if j < 0 else j])
+            self._text(data[i:len(data) if j < 0 else j], taken)
             if j < 0 or j + 1 >= len(data):
                 i = len(data) if j < 0 else j
                 break
@@ -208,9 +209,10 @@ class AnsweringTerminal:
         self._osc(data[j + 2:end], terminator, taken)
         return end + len(terminator)
 
-    def _text(self, text):
+    def _text(self, text, taken):
         """Moves the known place one column a glyph: in UTF-8 a glyph is every
         byte but a continuation byte. Controls make the place unknown."""
+        taken.text += text
         if self.place is None or not text:
             return
         if any(b < 0x20 for b in text):
@@ -288,11 +290,13 @@ class AnsweringTerminal:
             self.colours.pop(index, None)
 
 
-def connected_sockets(kind):
+def connected_sockets(kind, receive_buffer=None):
     """(ours, the program's descriptor): a socketpair, or both ends of a TCP
     connection to 127.0.0.1 through a listener on 127.0.0.1 ("tcp") or on
     every address of both families ("tcp-dual", as systemd listens), where
-    an IPv4 caller arrives under an IPv4-mapped IPv6 address."""
+    an IPv4 caller arrives under an IPv4-mapped IPv6 address.
+    receive_buffer: our end's SO_RCVBUF on "tcp", set before it connects
+    so that the window it offers stays that small."""
     if kind == "pair":
         ours, theirs = sock.socketpair()
         return ours, theirs.detach()
@@ -304,7 +308,10 @@ def connected_sockets(kind):
         return ours, theirs.detach()
     listener = sock.create_server(("127.0.0.1", 0))
     with listener:
-        ours = sock.create_connection(listener.getsockname())
+        ours = sock.socket(sock.AF_INET, sock.SOCK_STREAM)
+        if receive_buffer is not None:
+            ours.setsockopt(sock.SOL_SOCKET, sock.SO_RCVBUF, receive_buffer)
+        ours.connect(listener.getsockname())
         theirs, _ = listener.accept()
     return ours, theirs.detach()
 
@@ -327,7 +334,8 @@ class Program:
     server hands them over, standard error on a pipe of its own (log_output),
     as a sysop's log keeps it."""
 
-    def __init__(self, binary, cwd, env, columns=80, rows=25, pipe=False, socket=None, shell_job=False):
+    def __init__(self, binary, cwd, env, columns=80, rows=25, pipe=False, socket=None, shell_job=False,
+                 receive_buffer=None):
         self.binary = os.path.realpath(binary)
         self.shell_job = shell_job
         self.pipe = pipe or socket is not None
@@ -338,7 +346,7 @@ class Program:
         self.log_output = None
         child_err = None
         if socket is not None:
-            ours, child_in = connected_sockets(socket)
+            ours, child_in = connected_sockets(socket, receive_buffer)
             self.input = self.output = ours.detach()
             child_out = child_in
             self.log_output, child_err = os.pipe()
@@ -386,8 +394,12 @@ class Program:
 
     def read(self):
         """The output there is, b"" at its end."""
+        return self.read_some(65536)
+
+    def read_some(self, most):
+        """At most that much of the output there is, b"" at its end."""
         try:
-            return os.read(self.output, 65536)
+            return os.read(self.output, most)
         except (OSError, TypeError):
             return b""
 
