@@ -66,6 +66,18 @@ class Install(unittest.TestCase):
                 with open(root + "/" + DOC + "examples/" + name) as example:
                     self.assertIn(prefix + "/bin/zorvapp", example.read(), name)
 
+    def test_the_guide_shows_the_examples_as_installed(self):
+        # A sysop follows the README's lines or copies the installed files:
+        # they are the same.
+        root = self.install() + "/usr/local/"
+        with open(os.path.join(SOURCE, "README.md")) as readme:
+            guide = readme.read()
+        for name in ("door.sh", "ssh-door.sh", "xinetd-door.sh", "zorvapp.socket", "zorvapp.xinetd",
+                     "zorvapp@.service"):
+            with open(root + DOC + "examples/" + name) as example:
+                block = "".join(("    " + line if line.strip() else line) for line in example)
+            self.assertTrue(block in guide, "the README does not show %s as installed:\n%s" % (name, block))
+
     def test_manual_pages_render_without_a_warning(self):
         if shutil.which("groff") is None:
             self.skipTest("groff is not installed (tools/install-test-deps)")
