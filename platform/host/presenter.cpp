@@ -1,7 +1,8 @@
 // The presenter over the terminal's stream: carries the bytes of
 // presenter_frame.h through terminal.h, one write a frame, and coalesces
-// frames while the stream has not taken the last one; hands on the crash
-// restore of presenter_palette.h, and puts the emulated palette and cursor
+// frames while the stream has not taken the last one; routes the
+// terminal's replies to presenter_replies.h or, after settle, to the
+// palette's check; hands on the crash restore of presenter_palette.h, and puts the emulated palette and cursor
 // back for a way out. See presenter.h.
 #include "platform/host/presenter.h"
 
@@ -73,6 +74,16 @@ const char* PresenterMeansName() {
     case MeansUndecided: break;
   }
   return "none";
+}
+
+// Bounded by the waits: a terminal that answers nothing (a pipe, a client
+// without DA1) must not keep the Escape key from being one for the rest of
+// the run.
+bool PresenterReplyAwaited() { return RepliesQueryAwaited() || PaletteCheckAwaited(); }
+
+// The replies route a reply; after settle only the palette's check takes it.
+void PresenterTakeReply(const uint8_t* bytes, size_t length) {
+  if (RepliesTake(bytes, length)) PaletteTakeCheckReply(bytes, length);
 }
 
 void PresenterYieldCursor() {

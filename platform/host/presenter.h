@@ -26,6 +26,19 @@ void PresenterStart();
 // loads the emulated DAC's text colours from what was learned.
 void PresenterSettle();
 
+// Whether the terminal owes an answer now: to the start's query until the
+// start's wait ends (DA1's answer, or the wait given up), or to the palette
+// check after the first change until its own wait ends. The keyboard then
+// takes an ESC that ended a read as a reply's first byte, not as the
+// Escape key; once neither wait is on, a lone ESC is the Escape key.
+bool PresenterReplyAwaited();
+
+// A complete reply from the terminal (OSC 4 colour report, DA1 answer,
+// XTVERSION answer or cursor position report), as the keyboard decoder
+// found it in the input, introducer included. Taken at any time: after
+// settle it answers the check of the palette.
+void PresenterTakeReply(const uint8_t* bytes, size_t length);
+
 // The fade means settled on, by name, for the sysop's log: "palette" (the
 // terminal's own, by OSC 4), "cterm-palette", "linux-palette", "24-bit",
 // "256-colour", "held-back", or "none" before settle.

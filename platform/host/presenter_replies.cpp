@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-#include "platform/host/presenter_palette.h"
-
 TerminalReplies Replies;
 
 namespace {
@@ -228,23 +226,15 @@ void AppendQuery(PresenterBytes& out, const TerminalFacts& facts) {
 
 bool PresenterAwaitingReplies() { return Replies.QuerySent && !Replies.DeviceAttributesSeen && !Replies.Settled; }
 
-// Bounded by the waits: a terminal that answers nothing (a pipe, a client
-// without DA1) must not keep the Escape key from being one for the rest of
-// the run.
-bool PresenterReplyAwaited() {
-  return (Replies.QuerySent && !Replies.Settled && !Replies.LastAnswerCame) || PaletteCheckAwaited();
-}
+bool RepliesQueryAwaited() { return Replies.QuerySent && !Replies.Settled && !Replies.LastAnswerCame; }
 
-// After settle only the answer to the palette check counts; a late reply
-// to the start's query never changes what was settled.
-void PresenterTakeReply(const uint8_t* bytes, size_t length) {
-  if (!Replies.QuerySent) return;
+// A late reply to the start's query never changes what was settled.
+bool RepliesTake(const uint8_t* bytes, size_t length) {
+  if (!Replies.QuerySent) return false;
   if (ParseDeviceAttributes(bytes, length) != NotDeviceAttributes) Replies.LastAnswerCame = true;
-  if (Replies.Settled) {
-    PaletteTakeCheckReply(bytes, length);
-  } else {
-    TakeReplyInto(Replies, bytes, length);
-  }
+  if (Replies.Settled) return true;
+  TakeReplyInto(Replies, bytes, length);
+  return false;
 }
 
 void SettleReplies() { Replies.Settled = true; }

@@ -1,8 +1,8 @@
 // The presenter's question at start and the terminal's replies: the query
 // (the charset probe, one two-byte UTF-8 character written at column 1 of
 // row 2 and the cursor's place asked; the 16 colours by OSC 4;
-// DA1), the wait for its answers, the routing of every reply the keyboard
-// finds, and pure parsers that fill the record Replies: which terminal
+// DA1), the wait for its answers, the taking of every reply the presenter
+// routes here, and pure parsers that fill the record Replies: which terminal
 // answered DA1, the colours it reported, and where the probe left its
 // cursor. The charset is decided here; presenter_palette.h chooses the
 // means from the record and answers its own check.
@@ -65,18 +65,14 @@ void AppendQuery(PresenterBytes& out, const TerminalFacts& facts);
 bool PresenterAwaitingReplies();
 const int PresenterReplyTimeoutMilliseconds = 1000;
 
-// Whether the terminal owes an answer now: to the start's query until the
-// start's wait ends (DA1's answer, or the wait given up), or to the palette
-// check after the first change until its own wait ends. The keyboard then
-// takes an ESC that ended a read as a reply's first byte, not as the
-// Escape key; once neither wait is on, a lone ESC is the Escape key.
-bool PresenterReplyAwaited();
+// Whether the terminal still owes an answer to the start's query: until
+// DA1's answer has come or the start's wait has ended.
+bool RepliesQueryAwaited();
 
-// A complete reply from the terminal (OSC 4 colour report, DA1 answer,
-// XTVERSION answer or cursor position report), as the keyboard decoder found it in the input,
-// introducer included. Taken at any time: after settle it answers the
-// check of the palette.
-void PresenterTakeReply(const uint8_t* bytes, size_t length);
+// A complete reply (see PresenterTakeReply) after the query: taken into
+// Replies while the start's wait is on. True when it is for the palette's
+// check instead: the wait is over.
+bool RepliesTake(const uint8_t* bytes, size_t length);
 
 // The wait for replies is over, answered or not: from now on a reply only
 // answers the palette check. RepliesSettled says so.
