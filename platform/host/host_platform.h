@@ -5,10 +5,11 @@
 #define ZORVAPP_PLATFORM_HOST_HOST_PLATFORM_H
 
 // The host's start on the terminal at these descriptors, as main makes it:
-// the emulated PC reset, the terminal entered, the input started and the
-// terminal asked what it is (PresenterStart). main installs the signal
-// handlers before it and then awaits the replies and settles the
-// presenter; a test may leave those steps out.
+// the crash signals' restore set, the emulated PC reset, the terminal
+// entered, the input started and the terminal asked what it is
+// (PresenterStart). main installs the signal handlers before it and then
+// awaits the replies and settles the presenter; a test may leave those
+// steps out.
 void StartHostOn(int input, int output);
 
 // After EnterTerminalOn: decodes input for the locale the terminal found.

@@ -7,8 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "platform/host/presenter.h"
-#include "platform/host/terminal.h"
+#include <initializer_list>
 
 namespace {
 
@@ -53,23 +52,6 @@ void OnFlaggedSignal(int number) {
   errno = saved;
 }
 
-// The handler runs once (SA_RESETHAND), so raising the signal again takes
-// its default action: the core dump or termination the signal means. The
-// restoring bytes go out while the output is still non-blocking, so a
-// stalled stream loses them rather than keeping the program from dying.
-void OnCrashSignal(int number) {
-  size_t length = 0;
-  const char* bytes = PresenterEmergencyRestore(&length);
-  while (bytes != nullptr && length > 0) {
-    ssize_t sent = write(TerminalOutputDescriptor(), bytes, length);
-    if (sent <= 0) break;
-    bytes += sent;
-    length -= static_cast<size_t>(sent);
-  }
-  TerminalEmergencyRestore();
-  raise(number);
-}
-
 // Those whose default action ends the program without a core dump, the
 // two that ask for a redraw and the three that stop it; the list differs
 // between Linux and macOS.
@@ -108,11 +90,16 @@ void InstallSignalHandlers() {
 #ifdef SIGRTMIN
   for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) Handle(number, OnFlaggedSignal, 0);
 #endif
-  for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
-    Handle(number, OnCrashSignal, SA_RESETHAND | SA_NODEFER);
-  }
   Handle(SIGPIPE, SIG_IGN, 0);
   Handle(SIGXFSZ, SIG_IGN, 0);
+}
+
+// The handler runs once (SA_RESETHAND), so raising the signal again takes
+// its default action: the core dump or termination the signal means.
+void HandleCrashSignals(void (*handler)(int number)) {
+  for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
+    Handle(number, handler, SA_RESETHAND | SA_NODEFER);
+  }
 }
 
 bool InterruptSignalled() { return Flags.Interrupted != 0; }

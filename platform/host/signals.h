@@ -5,14 +5,19 @@
 // closed stream is an error to the writer, and SIGXFSZ so that a write past
 // the file-size limit fails with EFBIG and the file phase reports it. A
 // crash signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS)
-// gives the terminal back by async-signal-safe means and ends the program by
-// the signal's own default action. SIGTSTP, SIGTTIN and SIGTTOU are
-// flagged too: the wait loop gives the terminal back, then stops the
-// program by the signal's default action. Calls terminal.h and presenter.h.
+// goes to the handler the start gives (it gives the terminal back by
+// async-signal-safe means) and then ends the program by the signal's own
+// default action. SIGTSTP, SIGTTIN and SIGTTOU are flagged too: the wait
+// loop gives the terminal back, then stops the program by the signal's
+// default action. Calls only the OS: the host's other files call it.
 #ifndef ZORVAPP_PLATFORM_HOST_SIGNALS_H
 #define ZORVAPP_PLATFORM_HOST_SIGNALS_H
 
 void InstallSignalHandlers();
+
+// Each crash signal to the handler, once: it must raise the signal again
+// when done, which then takes the signal's default action.
+void HandleCrashSignals(void (*handler)(int number));
 
 // Sticky: true once SIGINT has come.
 bool InterruptSignalled();
