@@ -18,9 +18,10 @@ EVERYTHING_HERE = "install-test-deps: everything that the build and the tests us
 
 class OtherSystems(unittest.TestCase):
 
-    def run_script(self, taken_away=(), manager=None, uid=0, ci=False):
+    def run_script(self, taken_away=(), manager=None, uid=0, ci=False, one_at_a_time=False):
         """The script's exit code, its output, and what the stand-in manager
-        was asked, one call a line."""
+        was asked, one call a line. one_at_a_time: it refuses a list of
+        packages, as a tool does that knows one of the names not."""
         directory = tempfile.TemporaryDirectory()
         self.addCleanup(directory.cleanup)
         commands = os.path.join(directory.name, "bin")
@@ -38,7 +39,7 @@ class OtherSystems(unittest.TestCase):
         asked = os.path.join(directory.name, "asked")
         stand_ins = {"id": "echo %d" % uid}
         if manager:
-            stand_ins[manager] = 'echo "%s $*" >> %s' % (manager, asked)
+            stand_ins[manager] = 'echo "%s $*" >> %s' % (manager, asked) + ('\n[ $# -le 4 ]' if one_at_a_time else "")
         for name, body in stand_ins.items():
             with open(os.path.join(commands, name), "w") as script:
                 script.write("#!/bin/sh\n" + body + "\n")
@@ -59,18 +60,21 @@ class OtherSystems(unittest.TestCase):
 
     def test_missing_needs(self):
         cases = [
-            # taken away, manager, uid, CI: exit code, calls, said on standard error
-            (["socat"], "dnf", 0, False, 0, ["dnf install -y -q socat"], "Some tests need: socat;"),
-            (["socat"], "dnf", 0, True, 1, ["dnf install -y -q socat"], "Under CI every test must run."),
-            (["socat", "groff"], "pacman", 0, False, 0, ["pacman -S --needed --noconfirm socat groff"],
+            # taken away, manager, uid, CI, one at a time: exit code, calls, said on standard error
+            (["socat"], "dnf", 0, False, False, 0, ["dnf install -y -q socat"], "Some tests need: socat;"),
+            (["socat"], "dnf", 0, True, False, 1, ["dnf install -y -q socat"], "Under CI every test must run."),
+            (["socat", "groff"], "pacman", 0, False, False, 0, ["pacman -S --needed --noconfirm socat groff"],
              "Some tests need: socat groff;"),
-            (["socat"], "dnf", 1000, False, 0, [], "(as root: dnf install socat)"),
-            (["cmake"], None, 1000, False, 1, [], "The build needs: cmake."),
-            (["cmake"], None, 0, False, 1, [], "(from your system's packages)"),
+            (["socat", "groff"], "dnf", 0, False, True, 0,
+             ["dnf install -y -q socat groff", "dnf install -y -q socat", "dnf install -y -q groff"],
+             "Some tests need: socat groff;"),
+            (["socat"], "dnf", 1000, False, False, 0, [], "(as root: dnf install socat)"),
+            (["cmake"], None, 1000, False, False, 1, [], "The build needs: cmake."),
+            (["cmake"], None, 0, False, False, 1, [], "(from your system's packages)"),
         ]
-        for taken_away, manager, uid, ci, code, asked, said in cases:
-            label = (taken_away, manager, uid, ci)
-            result, calls = self.run_script(taken_away, manager, uid, ci)
+        for taken_away, manager, uid, ci, one_at_a_time, code, asked, said in cases:
+            label = (taken_away, manager, uid, ci, one_at_a_time)
+            result, calls = self.run_script(taken_away, manager, uid, ci, one_at_a_time)
             self.assertEqual((result.returncode, calls), (code, asked), (label, result.stderr))
             self.assertIn(said, result.stderr, label)
 
