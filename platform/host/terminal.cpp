@@ -47,46 +47,51 @@ const uint64_t RetryMicroseconds = 1000000 / 70;
 // stopped reading, and the run must still end.
 const int DrainPatienceMilliseconds = static_cast<int>(TerminalStalledMicroseconds / 1000);
 
-int InputFd = 0;
-int OutputFd = 1;
-bool Entered = false;
-bool RawMode = false;
-struct termios FoundMode;
-int FoundOutputFlags = 0;
-
-std::string Pending;
-size_t PendingSent = 0;
-bool OutputBroken = false;  // the stream refused for good: output is dropped
-bool OutputStalled = false;  // a drain gave up: later drains do not wait
-// The ending signals counted when the way out began, or -1 before it: the
-// way out drains more than once, and a signal that cut one drain short
-// must not let the next one wait again.
-int LeavingSignals = -1;
 // Which kernel queue tells what the caller has not yet received.
 enum class QueueKind { None, Socket, Terminal };
-QueueKind Queue = QueueKind::None;
-// The link: bytes the kernel took from us in all, bytes it still held at
-// the last look and those it has passed on, when the caller last took
-// anything, and the pace (bytes a second, 0 until known) with the start of
-// the drain it is being measured on (set once the first drain of a busy
-// link is over). What the kernel passed on may still wait in the caller's
-// own receive buffer, which no call here can see: the caller is taken to
-// read it at the pace, so CallerRead is where the caller's reading has come
-// to, at most what was passed on (as of CallerReadAt).
-uint64_t Written = 0;
-size_t KernelQueued = 0;
-uint64_t Delivered = 0;
-uint64_t CallerRead = 0;
-uint64_t CallerReadAt = 0;
-uint64_t LastProgressAt = 0;
-uint64_t Pace = 0;
-bool PaceFromSet = false;
-uint64_t PaceFromAt = 0;
-uint64_t PaceFromDelivered = 0;
-// The size a telnet client told, 0 before it has.
-int ToldColumns = 0;
-int ToldRows = 0;
-bool SizeTold = false;
+
+// The terminal as this run has it, one record; EnterTerminalOn starts a
+// fresh one.
+struct TerminalState {
+  int InputFd = 0;
+  int OutputFd = 1;
+  bool Entered = false;
+  bool RawMode = false;
+  struct termios FoundMode = {};
+  int FoundOutputFlags = 0;
+  std::string Pending;
+  size_t PendingSent = 0;
+  bool OutputBroken = false;   // the stream refused for good: output is dropped
+  bool OutputStalled = false;  // a drain gave up: later drains do not wait
+  // The ending signals counted when the way out began, or -1 before it:
+  // the way out drains more than once, and a signal that cut one drain
+  // short must not let the next one wait again.
+  int LeavingSignals = -1;
+  QueueKind Queue = QueueKind::None;
+  // The link: bytes the kernel took from us in all, bytes it still held at
+  // the last look and those it has passed on, when the caller last took
+  // anything, and the pace (bytes a second, 0 until known) with the start
+  // of the drain it is being measured on (set once the first drain of a
+  // busy link is over). What the kernel passed on may still wait in the
+  // caller's own receive buffer, which no call here can see: the caller is
+  // taken to read it at the pace, so CallerRead is where the caller's
+  // reading has come to, at most what was passed on (as of CallerReadAt).
+  uint64_t Written = 0;
+  size_t KernelQueued = 0;
+  uint64_t Delivered = 0;
+  uint64_t CallerRead = 0;
+  uint64_t CallerReadAt = 0;
+  uint64_t LastProgressAt = 0;
+  uint64_t Pace = 0;
+  bool PaceFromSet = false;
+  uint64_t PaceFromAt = 0;
+  uint64_t PaceFromDelivered = 0;
+  // The size a telnet client told, 0 before it has.
+  int ToldColumns = 0;
+  int ToldRows = 0;
+  bool SizeTold = false;
+};
+TerminalState Term;
 
 bool EnvironmentSays(const char* name, const char* value) {
   const char* found = getenv(name);
@@ -112,10 +117,10 @@ bool LocaleIsUtf8() {
 }
 
 void LearnSize() {
-  Terminal.Columns = ToldColumns > 0 ? ToldColumns : ScreenColumns;
-  Terminal.Rows = ToldRows > 0 ? ToldRows : ScreenRows;
+  Terminal.Columns = Term.ToldColumns > 0 ? Term.ToldColumns : ScreenColumns;
+  Terminal.Rows = Term.ToldRows > 0 ? Term.ToldRows : ScreenRows;
   struct winsize size = {};
-  if (Terminal.OutputIsTerminal && ioctl(OutputFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
+  if (Terminal.OutputIsTerminal && ioctl(Term.OutputFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
       size.ws_row > 0) {
     Terminal.Columns = size.ws_col;
     Terminal.Rows = size.ws_row;
@@ -134,9 +139,9 @@ QueueKind QueueOf(int fd) {
 }
 
 void LearnFacts() {
-  Terminal.InputIsTerminal = RawMode;
-  Terminal.InputIsSocket = IsSocket(InputFd);
-  Terminal.OutputIsTerminal = isatty(OutputFd) != 0;
+  Terminal.InputIsTerminal = Term.RawMode;
+  Terminal.InputIsSocket = IsSocket(Term.InputFd);
+  Terminal.OutputIsTerminal = isatty(Term.OutputFd) != 0;
   Terminal.Utf8 = LocaleIsUtf8();
   Terminal.LinuxConsole = EnvironmentSays("TERM", "linux");
   Terminal.TrueColour = EnvironmentSays("COLORTERM", "truecolor") || EnvironmentSays("COLORTERM", "24bit");
@@ -149,7 +154,7 @@ void LearnFacts() {
 // Bytes in and out untouched: no echo, no line editing, no signals from
 // keys (Ctrl-C arrives as byte 3), no CR/LF translation either way.
 bool SetRawMode() {
-  struct termios raw = FoundMode;
+  struct termios raw = Term.FoundMode;
   raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | INPCK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_oflag &= ~OPOST;
   raw.c_cflag &= ~(CSIZE | PARENB);
@@ -157,17 +162,17 @@ bool SetRawMode() {
   raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  return tcsetattr(InputFd, TCSANOW, &raw) == 0;
+  return tcsetattr(Term.InputFd, TCSANOW, &raw) == 0;
 }
 
 void EnterRawMode() {
-  if (!isatty(InputFd) || tcgetattr(InputFd, &FoundMode) != 0) return;
-  RawMode = SetRawMode();
+  if (!isatty(Term.InputFd) || tcgetattr(Term.InputFd, &Term.FoundMode) != 0) return;
+  Term.RawMode = SetRawMode();
 }
 
 void ForgetPending() {
-  Pending.clear();
-  PendingSent = 0;
+  Term.Pending.clear();
+  Term.PendingSent = 0;
 }
 
 // Writes what the stream takes now of the bytes; how many it took. A
@@ -175,15 +180,15 @@ void ForgetPending() {
 size_t WriteSome(const char* bytes, size_t length) {
   size_t done = 0;
   while (done < length) {
-    ssize_t sent = write(OutputFd, bytes + done, length - done);
+    ssize_t sent = write(Term.OutputFd, bytes + done, length - done);
     if (sent > 0) {
       done += static_cast<size_t>(sent);
-      Written += static_cast<uint64_t>(sent);
+      Term.Written += static_cast<uint64_t>(sent);
       continue;
     }
     if (sent < 0 && errno == EINTR) continue;
     if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    OutputBroken = true;
+    Term.OutputBroken = true;
     break;
   }
   return done;
@@ -192,19 +197,19 @@ size_t WriteSome(const char* bytes, size_t length) {
 // One attempt to send what is pending; true when something went out or
 // nothing is left.
 bool SendSome() {
-  PendingSent += WriteSome(Pending.data() + PendingSent, Pending.size() - PendingSent);
-  if (OutputBroken || PendingSent == Pending.size()) ForgetPending();
-  return Pending.empty();
+  Term.PendingSent += WriteSome(Term.Pending.data() + Term.PendingSent, Term.Pending.size() - Term.PendingSent);
+  if (Term.OutputBroken || Term.PendingSent == Term.Pending.size()) ForgetPending();
+  return Term.Pending.empty();
 }
 
 // The bytes the kernel still holds for the caller; 0 where it cannot say
 // (a pipe: then only what the write could not place counts).
 size_t AskKernelQueue() {
   int queued = 0;
-  if (Queue == QueueKind::Socket && ioctl(OutputFd, SIOCOUTQ, &queued) == 0 && queued > 0) {
+  if (Term.Queue == QueueKind::Socket && ioctl(Term.OutputFd, SIOCOUTQ, &queued) == 0 && queued > 0) {
     return static_cast<size_t>(queued);
   }
-  if (Queue == QueueKind::Terminal && ioctl(OutputFd, TIOCOUTQ, &queued) == 0 && queued > 0) {
+  if (Term.Queue == QueueKind::Terminal && ioctl(Term.OutputFd, TIOCOUTQ, &queued) == 0 && queued > 0) {
     return static_cast<size_t>(queued);
   }
   return 0;
@@ -214,45 +219,45 @@ size_t AskKernelQueue() {
 // that emptied it had idle time in it.
 void LearnPace(uint64_t now, bool stillQueued) {
   if (!stillQueued) {
-    PaceFromSet = false;
+    Term.PaceFromSet = false;
     return;
   }
-  if (!PaceFromSet) {
-    if (now < PaceFromAt) return;
-    PaceFromSet = true;
-    PaceFromAt = now;
-    PaceFromDelivered = Delivered;
+  if (!Term.PaceFromSet) {
+    if (now < Term.PaceFromAt) return;
+    Term.PaceFromSet = true;
+    Term.PaceFromAt = now;
+    Term.PaceFromDelivered = Term.Delivered;
     return;
   }
-  uint64_t elapsed = now - PaceFromAt;
+  uint64_t elapsed = now - Term.PaceFromAt;
   if (elapsed < PaceSampleMicroseconds) return;
-  uint64_t rate = (Delivered - PaceFromDelivered) * 1000000 / elapsed;
-  Pace = Pace == 0 ? rate : (Pace + rate) / 2;
-  PaceFromAt = now;
-  PaceFromDelivered = Delivered;
+  uint64_t rate = (Term.Delivered - Term.PaceFromDelivered) * 1000000 / elapsed;
+  Term.Pace = Term.Pace == 0 ? rate : (Term.Pace + rate) / 2;
+  Term.PaceFromAt = now;
+  Term.PaceFromDelivered = Term.Delivered;
 }
 
 // A busy link from now: its pace is measured once its first drain is over.
 void MeasurePaceFrom(uint64_t now) {
-  PaceFromSet = false;
-  PaceFromAt = now + PaceSampleMicroseconds;
+  Term.PaceFromSet = false;
+  Term.PaceFromAt = now + PaceSampleMicroseconds;
 }
 
 // The caller reads what was passed on at the pace; with no pace known, at
 // once.
 void FollowCallersReading(uint64_t now) {
-  if (Pace == 0 || CallerRead >= Delivered) {
-    CallerRead = Delivered;
-    CallerReadAt = now;
+  if (Term.Pace == 0 || Term.CallerRead >= Term.Delivered) {
+    Term.CallerRead = Term.Delivered;
+    Term.CallerReadAt = now;
     return;
   }
-  uint64_t read = Pace * (now - CallerReadAt) / 1000000;
-  if (CallerRead + read >= Delivered) {
-    CallerRead = Delivered;
-    CallerReadAt = now;
+  uint64_t read = Term.Pace * (now - Term.CallerReadAt) / 1000000;
+  if (Term.CallerRead + read >= Term.Delivered) {
+    Term.CallerRead = Term.Delivered;
+    Term.CallerReadAt = now;
   } else if (read > 0) {
-    CallerRead += read;
-    CallerReadAt += read * 1000000 / Pace;
+    Term.CallerRead += read;
+    Term.CallerReadAt += read * 1000000 / Term.Pace;
   }
 }
 
@@ -261,127 +266,115 @@ void FollowCallersReading(uint64_t now) {
 // overhead, so what it says delivered never goes back.
 void LookAtLink() {
   uint64_t now = PcNowMicroseconds();
-  bool wasWaiting = KernelQueued > 0 || !Pending.empty() || CallerRead < Written;
+  bool wasWaiting = Term.KernelQueued > 0 || !Term.Pending.empty() || Term.CallerRead < Term.Written;
   if (!wasWaiting) {
-    LastProgressAt = now;
+    Term.LastProgressAt = now;
     return;
   }
-  KernelQueued = AskKernelQueue();
-  uint64_t inKernel = KernelQueued < Written ? KernelQueued : Written;
-  if (Written - inKernel > Delivered) {
-    Delivered = Written - inKernel;
-    LastProgressAt = now;
+  Term.KernelQueued = AskKernelQueue();
+  uint64_t inKernel = Term.KernelQueued < Term.Written ? Term.KernelQueued : Term.Written;
+  if (Term.Written - inKernel > Term.Delivered) {
+    Term.Delivered = Term.Written - inKernel;
+    Term.LastProgressAt = now;
   }
-  LearnPace(now, KernelQueued > 0 || !Pending.empty());
+  LearnPace(now, Term.KernelQueued > 0 || !Term.Pending.empty());
   FollowCallersReading(now);
 }
 
-size_t CarriedInLatency() { return static_cast<size_t>(Pace * LatencyMicroseconds / 1000000); }
+size_t CarriedInLatency() { return static_cast<size_t>(Term.Pace * LatencyMicroseconds / 1000000); }
 
 }  // namespace
 
 void EnterTerminalOn(int input, int output) {
-  if (Entered) return;
-  InputFd = input;
-  OutputFd = output;
-  RawMode = false;
-  OutputBroken = false;
-  OutputStalled = false;
-  LeavingSignals = -1;
-  ToldColumns = 0;
-  ToldRows = 0;
-  SizeTold = false;
-  ForgetPending();
-  Queue = QueueOf(output);
-  Written = 0;
-  KernelQueued = 0;
-  Delivered = 0;
-  CallerRead = 0;
-  Pace = 0;
-  LastProgressAt = CallerReadAt = PcNowMicroseconds();
-  MeasurePaceFrom(LastProgressAt);
+  if (Term.Entered) return;
+  Term = TerminalState();
+  Term.InputFd = input;
+  Term.OutputFd = output;
+  Term.Queue = QueueOf(output);
+  Term.LastProgressAt = Term.CallerReadAt = PcNowMicroseconds();
+  MeasurePaceFrom(Term.LastProgressAt);
   EnterRawMode();
-  FoundOutputFlags = fcntl(OutputFd, F_GETFL);
-  if (FoundOutputFlags != -1) fcntl(OutputFd, F_SETFL, FoundOutputFlags | O_NONBLOCK);
-  Entered = true;
+  Term.FoundOutputFlags = fcntl(Term.OutputFd, F_GETFL);
+  if (Term.FoundOutputFlags != -1) fcntl(Term.OutputFd, F_SETFL, Term.FoundOutputFlags | O_NONBLOCK);
+  Term.Entered = true;
   LearnFacts();
 }
 
-int TerminalInputDescriptor() { return InputFd; }
-int TerminalOutputDescriptor() { return OutputFd; }
+int TerminalInputDescriptor() { return Term.InputFd; }
+int TerminalOutputDescriptor() { return Term.OutputFd; }
 
 // Unread input is dropped, so a late reply from the terminal is not handed
 // to the shell as typing. TCSAFLUSH would do both but waits for the output
 // to be taken, which a stalled link may never do.
 void LeaveTerminal() {
-  if (!Entered) return;
-  Entered = false;
-  if (FoundOutputFlags != -1) fcntl(OutputFd, F_SETFL, FoundOutputFlags);
-  if (RawMode) {
-    tcsetattr(InputFd, TCSANOW, &FoundMode);
-    tcflush(InputFd, TCIFLUSH);
+  if (!Term.Entered) return;
+  Term.Entered = false;
+  if (Term.FoundOutputFlags != -1) fcntl(Term.OutputFd, F_SETFL, Term.FoundOutputFlags);
+  if (Term.RawMode) {
+    tcsetattr(Term.InputFd, TCSANOW, &Term.FoundMode);
+    tcflush(Term.InputFd, TCIFLUSH);
   }
-  RawMode = false;
+  Term.RawMode = false;
 }
 
 // Input that came is left for the run to read when it continues.
 void TerminalSuspend() {
-  if (!Entered) return;
+  if (!Term.Entered) return;
   TerminalDrain();
-  if (FoundOutputFlags != -1) fcntl(OutputFd, F_SETFL, FoundOutputFlags);
-  if (RawMode) tcsetattr(InputFd, TCSANOW, &FoundMode);
+  if (Term.FoundOutputFlags != -1) fcntl(Term.OutputFd, F_SETFL, Term.FoundOutputFlags);
+  if (Term.RawMode) tcsetattr(Term.InputFd, TCSANOW, &Term.FoundMode);
 }
 
 // Whoever stopped the run (the shell, for one) may have set the terminal's
 // mode and the output's flags to its own liking meanwhile.
 void TerminalResume() {
-  if (!Entered) return;
-  if (RawMode) SetRawMode();
-  if (FoundOutputFlags != -1) fcntl(OutputFd, F_SETFL, FoundOutputFlags | O_NONBLOCK);
+  if (!Term.Entered) return;
+  if (Term.RawMode) SetRawMode();
+  if (Term.FoundOutputFlags != -1) fcntl(Term.OutputFd, F_SETFL, Term.FoundOutputFlags | O_NONBLOCK);
 }
 
 bool TerminalInBackground() {
-  if (!Entered || !RawMode) return false;
-  pid_t foreground = tcgetpgrp(InputFd);
+  if (!Term.Entered || !Term.RawMode) return false;
+  pid_t foreground = tcgetpgrp(Term.InputFd);
   return foreground > 0 && foreground != getpgrp();
 }
 
 void TerminalEmergencyRestore() {
-  if (!Entered) return;
-  if (FoundOutputFlags != -1) fcntl(OutputFd, F_SETFL, FoundOutputFlags);
-  if (RawMode) tcsetattr(InputFd, TCSANOW, &FoundMode);
+  if (!Term.Entered) return;
+  if (Term.FoundOutputFlags != -1) fcntl(Term.OutputFd, F_SETFL, Term.FoundOutputFlags);
+  if (Term.RawMode) tcsetattr(Term.InputFd, TCSANOW, &Term.FoundMode);
 }
 
 // Bytes go straight to the stream when nothing waits before them; only what
 // it does not take now is kept.
 void TerminalWrite(const char* bytes, size_t length) {
-  if (OutputBroken || length == 0) return;
+  if (Term.OutputBroken || length == 0) return;
   LookAtLink();
-  if (Pending.empty() && KernelQueued == 0) MeasurePaceFrom(PcNowMicroseconds());
-  if (Pending.empty()) {
+  if (Term.Pending.empty() && Term.KernelQueued == 0) MeasurePaceFrom(PcNowMicroseconds());
+  if (Term.Pending.empty()) {
     size_t sent = WriteSome(bytes, length);
     bytes += sent;
     length -= sent;
-    if (OutputBroken || length == 0) return;
+    if (Term.OutputBroken || length == 0) return;
   }
-  if (Pending.size() - PendingSent + length > PendingLimit) return;
-  if (PendingSent > 0) {
-    Pending.erase(0, PendingSent);
-    PendingSent = 0;
+  if (Term.Pending.size() - Term.PendingSent + length > PendingLimit) return;
+  if (Term.PendingSent > 0) {
+    Term.Pending.erase(0, Term.PendingSent);
+    Term.PendingSent = 0;
   }
-  Pending.append(bytes, length);
+  Term.Pending.append(bytes, length);
   SendSome();
 }
 
 void TerminalWrite(const std::string& bytes) { TerminalWrite(bytes.data(), bytes.size()); }
 
-bool TerminalOutputPending() { return !Pending.empty(); }
+bool TerminalOutputPending() { return !Term.Pending.empty(); }
 
 void TerminalFlush() { SendSome(); }
 
 size_t TerminalUnsent() {
   LookAtLink();
-  return Pending.size() - PendingSent + (Written - CallerRead);
+  return Term.Pending.size() - Term.PendingSent + (Term.Written - Term.CallerRead);
 }
 
 // Until a drain has been measured the pace is unknown, and only an empty
@@ -392,35 +385,35 @@ uint64_t TerminalLinkReadyIn() {
   size_t unsent = TerminalUnsent();
   size_t fits = CarriedInLatency();
   if (unsent <= fits) return 0;
-  if (Pace == 0) return RetryMicroseconds;
-  return (unsent - fits) * 1000000 / Pace;
+  if (Term.Pace == 0) return RetryMicroseconds;
+  return (unsent - fits) * 1000000 / Term.Pace;
 }
 
-uint64_t TerminalBytesWritten() { return Written + (Pending.size() - PendingSent); }
+uint64_t TerminalBytesWritten() { return Term.Written + (Term.Pending.size() - Term.PendingSent); }
 
 uint64_t TerminalBytesDelivered() {
   LookAtLink();
-  return CallerRead;
+  return Term.CallerRead;
 }
 
 bool TerminalReceivedUpTo(uint64_t position) {
-  if (position <= CallerRead) return true;
+  if (position <= Term.CallerRead) return true;
   LookAtLink();
-  return position <= CallerRead || position - CallerRead <= CarriedInLatency();
+  return position <= Term.CallerRead || position - Term.CallerRead <= CarriedInLatency();
 }
 
 uint64_t TerminalUnreadMicroseconds() {
   LookAtLink();
-  if (KernelQueued == 0 && Pending.empty()) return 0;
-  return PcNowMicroseconds() - LastProgressAt;
+  if (Term.KernelQueued == 0 && Term.Pending.empty()) return 0;
+  return PcNowMicroseconds() - Term.LastProgressAt;
 }
 
 void TerminalTellPace(uint64_t bytes, uint64_t microseconds) {
-  if (Pace != 0 || microseconds == 0) return;
+  if (Term.Pace != 0 || microseconds == 0) return;
   LookAtLink();
-  Pace = bytes * 1000000 / microseconds;
-  CallerRead = Delivered;
-  CallerReadAt = PcNowMicroseconds();
+  Term.Pace = bytes * 1000000 / microseconds;
+  Term.CallerRead = Term.Delivered;
+  Term.CallerReadAt = PcNowMicroseconds();
 }
 
 // Waits while the stream keeps taking bytes. It gives up, dropping what is
@@ -428,32 +421,32 @@ void TerminalTellPace(uint64_t bytes, uint64_t microseconds) {
 // or at once when an ending signal comes during the drain or, on the way
 // out, has come since the way out began.
 void TerminalDrain() {
-  int signals = LeavingSignals >= 0 ? LeavingSignals : EndingSignalCount();
+  int signals = Term.LeavingSignals >= 0 ? Term.LeavingSignals : EndingSignalCount();
   while (!SendSome()) {
-    if (OutputStalled || EndingSignalCount() != signals) break;
-    struct pollfd fds[2] = {{OutputFd, POLLOUT, 0}, {SignalWakeDescriptor(), POLLIN, 0}};
+    if (Term.OutputStalled || EndingSignalCount() != signals) break;
+    struct pollfd fds[2] = {{Term.OutputFd, POLLOUT, 0}, {SignalWakeDescriptor(), POLLIN, 0}};
     int ready = poll(fds, 2, DrainPatienceMilliseconds);
-    if (ready == 0) OutputStalled = true;
+    if (ready == 0) Term.OutputStalled = true;
     if (fds[1].revents != 0) ClearSignalWake();
   }
-  if (!Pending.empty()) ForgetPending();
+  if (!Term.Pending.empty()) ForgetPending();
 }
 
 void TerminalBeginLeaving() {
-  if (LeavingSignals < 0) LeavingSignals = EndingSignalCount();
+  if (Term.LeavingSignals < 0) Term.LeavingSignals = EndingSignalCount();
 }
 
 bool TerminalTakeResize() {
-  bool told = SizeTold;
-  SizeTold = false;
+  bool told = Term.SizeTold;
+  Term.SizeTold = false;
   if (!TakeResizeSignal() && !told) return false;
   LearnSize();
   return true;
 }
 
 void TerminalTellSize(int columns, int rows) {
-  if (columns == ToldColumns && rows == ToldRows) return;
-  ToldColumns = columns;
-  ToldRows = rows;
-  SizeTold = true;
+  if (columns == Term.ToldColumns && rows == Term.ToldRows) return;
+  Term.ToldColumns = columns;
+  Term.ToldRows = rows;
+  Term.SizeTold = true;
 }
