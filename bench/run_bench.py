@@ -372,7 +372,7 @@ def run_dos(build):
         result.figure("DOSBox: run / 6 fades", f"{fade:.3f} s", "0.914 s +- 3 %",
                       abs(fade - FADE_SECONDS) <= FADE_TOLERANCE * FADE_SECONDS)
         result.figure("DOSBox: whole session, wall time", f"{session.wall_seconds:.2f} s")
-    host_files, host_seconds = dosbox.host_run(build, key_bytes, DOS_CLOCK)
+    host_files, host_seconds, _ = dosbox.host_run(build, key_bytes, DOS_CLOCK)
     result.figure("host: same keys on a pipe, wall time", f"{host_seconds:.2f} s")
     same = made and host_files.get(STEM + ".app") == session.files.get(STEM + ".APP")
     result.figure("application files identical", "yes" if same else "no", "yes", same)

@@ -68,6 +68,11 @@ const char TelnetOffer[] = "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f";
 KeyboardDecoder Decoder;
 std::deque<uint8_t> Keys;
 bool BreakTyped = false;
+// A Ctrl-C in the input waits behind the keys typed before it, as in a PC's
+// keyboard buffer: the break is typed once they are taken, so a Ctrl-C
+// after the stem's Enter finds the stem in.
+bool BreakQueued = false;
+size_t KeysBeforeBreak = 0;
 bool InputEnded = false;
 // The input ended with no key left to read: the caller has hung up, and the
 // run ends at the next wait of any kind. Keys still queued at the end (a
@@ -103,16 +108,30 @@ void TypingSeen() {
   IdleBeeped = false;
 }
 
+void BreakTypedOnceItsKeysAreTaken() {
+  if (!BreakQueued || KeysBeforeBreak > 0) return;
+  BreakQueued = false;
+  BreakTyped = true;
+}
+
+void QueueBreak() {
+  if (BreakQueued || BreakTyped) return;
+  BreakQueued = true;
+  KeysBeforeBreak = Keys.size();
+  BreakTypedOnceItsKeysAreTaken();
+}
+
 void TakeDecoded(KeyboardOutput& output) {
-  for (char key : output.Keys) {
-    if (Keys.size() < KeyQueueLimit) Keys.push_back(static_cast<uint8_t>(key));
+  for (size_t i = 0; i < output.Keys.size(); ++i) {
+    if (output.Break && i == output.KeysBeforeBreak) QueueBreak();
+    if (Keys.size() < KeyQueueLimit) Keys.push_back(static_cast<uint8_t>(output.Keys[i]));
   }
+  if (output.Break) QueueBreak();
   for (const std::string& reply : output.Replies) {
     PresenterTakeReply(reinterpret_cast<const uint8_t*>(reply.data()), reply.size());
     LastReplyAt = PcNowMicroseconds();
     if (FirstReplyAt == 0) FirstReplyAt = LastReplyAt;
   }
-  if (output.Break) BreakTyped = true;
   if (!output.Keys.empty() || output.Redraw) TypingSeen();
   if (output.WindowSizeSettled) WindowSizeAwaited = false;
   if (output.Redraw) PresenterRedraw();
@@ -346,6 +365,7 @@ void StartInput() {
   KeyboardStart(Decoder, Terminal.Utf8, Terminal.InputIsSocket);
   Keys.clear();
   BreakTyped = false;
+  BreakQueued = false;
   InputEnded = false;
   EndedWithNothingQueued = false;
   AnswersComplete = false;
@@ -389,6 +409,10 @@ uint8_t PlatformTakeKey() {
   if (Keys.empty()) return 0;
   uint8_t key = Keys.front();
   Keys.pop_front();
+  if (BreakQueued) {
+    --KeysBeforeBreak;
+    BreakTypedOnceItsKeysAreTaken();
+  }
   return key;
 }
 
@@ -452,6 +476,7 @@ void HoldTheClosingScreen() {
   ReadArrivedInput();
   Keys.clear();
   BreakTyped = false;
+  BreakQueued = false;
   Wait(WaitFor::ClosingScreen, PcNowMicroseconds() + ClosingHoldMicroseconds);
   Keys.clear();
 }

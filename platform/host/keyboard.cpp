@@ -33,6 +33,12 @@ void Scan(KeyboardOutput& output, uint8_t scanCode) {
 
 void Key(KeyboardOutput& output, uint8_t code) { output.Keys += static_cast<char>(code); }
 
+// The first break keeps its place among the keys.
+void TakeBreak(KeyboardOutput& output) {
+  if (!output.Break) output.KeysBeforeBreak = output.Keys.size();
+  output.Break = true;
+}
+
 void Append(KeyboardDecoder& d, uint8_t b) {
   if (d.Sequence.size() < LongestSequence) {
     d.Sequence += static_cast<char>(b);
@@ -209,7 +215,7 @@ void GroundByte(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
   } else if (b == 127 || b == 8) {
     Key(output, 8);
   } else if (b == 3) {
-    output.Break = true;
+    TakeBreak(output);
   } else if (b == 12) {
     output.Redraw = true;
   } else if (b < 0x80 || !d.Utf8) {
@@ -471,7 +477,7 @@ void TelnetCommand(KeyboardDecoder& d, uint8_t b, KeyboardOutput& output) {
     DecodeByte(d, Iac, output);
     if (b != Iac) DecodeByte(d, b, output);
   } else if (b == TelnetInterrupt || b == TelnetBreak) {
-    output.Break = true;
+    TakeBreak(output);
   } else if (b == TelnetSb) {
     d.Telnet = TelnetState::Subnegotiation;
     d.Subnegotiation.clear();

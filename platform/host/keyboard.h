@@ -23,6 +23,7 @@
 // 0 and then its PC scan code), the terminal's OSC, DA1, XTVERSION and
 // cursor position replies whole (an OSC or XTVERSION answer always handed
 // on ended by ESC \, whatever ended it), whether Ctrl-C (or telnet's Interrupt Process or Break) was typed,
+// and how many of the keys came before the first,
 // and whether Ctrl-L asked for the screen to be drawn anew. From a telnet
 // client also: the window size its NAWS last gave (0 x 0: none), whether it
 // has said what it does about NAWS (a size, or a refusal), whether it
@@ -31,6 +32,7 @@ struct KeyboardOutput {
   std::string Keys;
   std::vector<std::string> Replies;
   bool Break = false;
+  size_t KeysBeforeBreak = 0;
   bool Redraw = false;
   int WindowColumns = 0;
   int WindowRows = 0;

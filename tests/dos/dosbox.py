@@ -282,16 +282,16 @@ class Session:
 
 def host_run(build, key_bytes, clock):
     """The host program fed the same keys on a pipe, as a door would, with
-    the same clock: (files it left, name to bytes; wall seconds)."""
+    the same clock: (files it left, name to bytes; wall seconds; exit code)."""
     directory = tempfile.mkdtemp(prefix="zorvapp-host-")
     try:
         env = dict(os.environ, **fixed_clock(clock), LANG="C", LC_ALL="C", TERM="dumb")
         started = time.monotonic()
-        subprocess.run([os.path.join(build, "zorvapp")], input=key_bytes, cwd=directory,
-                       env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       timeout=SESSION_TIMEOUT)
+        run = subprocess.run([os.path.join(build, "zorvapp")], input=key_bytes, cwd=directory,
+                             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                             timeout=SESSION_TIMEOUT)
         seconds = time.monotonic() - started
         files = {name: read_bytes(os.path.join(directory, name)) for name in os.listdir(directory)}
-        return files, seconds
+        return files, seconds, run.returncode
     finally:
         shutil.rmtree(directory, ignore_errors=True)

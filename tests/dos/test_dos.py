@@ -57,6 +57,7 @@ CASES = {
     "line_ends_cr_lf_and_lf": Session(BUILD, keys(NOT_SYSOP_KEYS[:10]).replace(b"\r", b"\r\n")
                                + keys(NOT_SYSOP_KEYS[10:]).replace(b"\r", b"\n"), NOT_SYSOP.clock),
     "break_in_field": Session(BUILD, b"Zorro\rCou\x03ri"),
+    "break_after_stem": Session(BUILD, keys(NOT_SYSOP_KEYS) + b"\x03", NOT_SYSOP.clock),
     "break_at_keyboard": Session(BUILD, typed=TYPED_THEN_CONTROL_C),
     "ctrl_break_in_field": Session(BUILD, typed=TYPED_ZO, break_ticks=120),
     "ctrl_break_in_fade": Session(BUILD, typed=TYPED_ZO, break_ticks=10),
@@ -89,6 +90,7 @@ EMULATORS_OF = {"cpu_286": (DOSBOX_X,), "full_floppy": (DOSBOX_X,), "idle_serial
 HOST_RUNS = {
     "not_sysop": (keys(NOT_SYSOP_KEYS), NOT_SYSOP.clock),
     "sysop": (keys(SYSOP_KEYS), SYSOP.clock),
+    "break_after_stem": (keys(NOT_SYSOP_KEYS) + b"\x03", NOT_SYSOP.clock),
 }
 # A key file with CR LF line ends, then LF alone, is the same interview.
 HOST_OF = {"line_ends_cr_lf_and_lf": "not_sysop"}
@@ -110,7 +112,7 @@ def setUpModule():
         for run, future in sessions.items():
             RESULTS[run] = future.result()
         for name, future in hosts.items():
-            RESULTS["host_" + name] = future.result()[0]
+            RESULTS["host_" + name] = future.result()
 
 
 def art_text(art, row):
@@ -185,7 +187,7 @@ class DosProgram(unittest.TestCase):
                 self.assertEqual(result.code, 0)
                 self.assertEqual(result.output, b"")
                 self.assertEqual(result.files, {file_name: scrambled(applicant.text)})
-                host = RESULTS["host_" + HOST_OF.get(name, name)]
+                host, _, _ = RESULTS["host_" + HOST_OF.get(name, name)]
                 self.assertEqual(result.files[file_name], host.get(applicant.stem + ".app"),
                                  "the host's file for the same keys and clock")
                 self.assert_closing_screen(result, applicant.stem)
@@ -205,6 +207,22 @@ class DosProgram(unittest.TestCase):
                 self.assertEqual(result.after.text(5, column, column + len(text) - 1), text)
                 self.assertEqual((result.after.column, result.after.row), (1, 6))
                 self.assert_machine_given_back(result)
+
+    # A Ctrl-C right behind the stem's Enter in the key stream, as a pipe
+    # brings it: on both machines the keys before it are taken first, so
+    # the file is finished, the same file. The host reads its input in the
+    # fades and stops with 255 over the logo; the DOS program reads no key
+    # after the stem, so the Ctrl-C stays unread and the run ends with 0.
+    def test_break_after_the_stem_comes_after_the_file(self):
+        file_name = NOT_SYSOP.stem + ".app"
+        host_files, _, host_code = RESULTS["host_break_after_stem"]
+        self.assertEqual((host_code, host_files), (255, {file_name: scrambled(NOT_SYSOP.text)}))
+        for name, emulator in runs("break_after_stem"):
+            with self.subTest(name, emulator=emulator):
+                result = self.session(name, emulator)
+                self.assertEqual(result.code, 0)
+                self.assertEqual(result.files, {file_name.upper(): host_files[file_name]})
+                self.assert_closing_screen(result, NOT_SYSOP.stem)
 
     # A Ctrl-Break in the first fade-out stops the run at the next fade
     # step: "^C" where the cursor stood at start, on the screen as found,

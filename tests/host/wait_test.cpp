@@ -101,15 +101,28 @@ TEST_F(Waits, TheReplyWaitKeepsTypedKeys) {
   EXPECT_EQ(NextKey(), 'x');
 }
 
-TEST_F(Waits, TheBreakIsPendingOnceCtrlCIsTyped) {
-  EXPECT_FALSE(PlatformBreakPending());
-  Type("a\x03");
-  PlatformWaitForKey();
-  EXPECT_TRUE(PlatformBreakPending());
-  PlatformWaitForKey();  // a pending break ends every key wait at once
-  EXPECT_EQ(PlatformTakeKey(), 'a');
-  PlatformWaitForKey();
-  EXPECT_EQ(PlatformTakeKey(), 0);
+// A Ctrl-C takes its place among the keys: the break is pending once the
+// keys typed before it are taken, not before, and then ends every key wait
+// at once, also with nothing left to take.
+TEST_F(Waits, TheBreakIsPendingOnceTheKeysBeforeItAreTaken) {
+  struct Case {
+    const char* Typed;
+    const char* Before;
+  } cases[] = {{"\x03", ""}, {"ab\x03", "ab"}, {"a\x03" "b\x03", "a"}, {"Zed\r\x03", "Zed\r"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.Typed)));
+    TearDown();
+    SetUp();
+    EXPECT_FALSE(PlatformBreakPending());
+    Type(c.Typed);
+    PlatformWaitForKey();
+    for (const char* key = c.Before; *key != 0; ++key) {
+      EXPECT_FALSE(PlatformBreakPending());
+      EXPECT_EQ(PlatformTakeKey(), *key);
+    }
+    EXPECT_TRUE(PlatformBreakPending());
+    PlatformWaitForKey();
+  }
 }
 
 // A resize that comes while a key is awaited is drawn then, not at the
