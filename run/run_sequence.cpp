@@ -74,15 +74,17 @@ void FormPhase() {
   AskReasons();
 }
 
-// The stem stays in EditBuffer for the file phase.
+// The stem stays in EditBuffer for the file phase. The cursor, hidden, is
+// put at the field before the fade-in, as in the form: a break in the fade
+// then writes its "^C" there, not over the art's corner.
 void FileNamePhase() {
   HideCursor();
   FadeOut();
   ClearScreen();
   ShowScreenImage(FileNameImage + ScreenImageHeaderSize);
   SetForeground(AnswerColour);
-  FadeIn();
   MoveCursor(FileNameRow.X, FileNameRow.Y);
+  FadeIn();
   ShowCursor();
   do {
     MoveCursor(FileNameRow.X, FileNameRow.Y);

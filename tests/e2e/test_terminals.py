@@ -157,6 +157,29 @@ class TerminalCases(unittest.TestCase):
                 self.assertEqual(app.colours_now(), app.palette)
 
 
+    def test_ctrl_c_in_the_file_names_fade_in_stands_at_its_field(self):
+        """The "^C" goes where the applicant's cursor is about to be, the
+        file-name field, never over the art's corner."""
+        corner = (1, 3)  # the box's lower left corner, dark grey
+        for profile, options in (("xterm", dict()), ("vt100", dict())):
+            with self.subTest(terminal=profile):
+                app = self.start(profile, options)
+                self.answer(app, list(zip(asked_places(SHORT), SHORT.typed()))[:-1])
+
+                def fading_in():
+                    cell = app.cell(*corner)
+                    below_the_box = app.char(corner[0], corner[1] + 1)  # the form's next box starts there
+                    return (cell.char == "\u255a" and below_the_box == " " and
+                            0 < brightness(cell.fg_rgb) < brightness(app.palette[8]))
+                app.wait_for(fading_in, RUN_TIMEOUT, "the file-name screen fading in")
+                art = app.text(1, 1, 80)
+                app.send("\x03")
+                self.assertEqual(app.wait_exit(RUN_TIMEOUT), 255)
+                self.assertEqual(app.text(1, 1, 80), art, "the art's top row written over")
+                self.assertEqual(app.text(FILE_NAME_PLACE[0], FILE_NAME_PLACE[1], 2), "^C", app.dump())
+                self.assertEqual(app.cursor(), (1, FILE_NAME_PLACE[1] + 1))
+                self.check_left_as_found(app)
+
     def answer(self, app, answers):
         for place, text in answers:
             app.wait_for(lambda: app.cursor() == place and not app.cursor_hidden(), RUN_TIMEOUT,
