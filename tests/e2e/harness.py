@@ -155,6 +155,9 @@ class Zorvapp:
         listener on both families), as a TCP door; its
         standard error is kept apart (log()).
     shell_job: run as a shell's job, whom a stop signal stops.
+    within: the command line of a terminal in between (tmux, GNU screen)
+        that runs the program inside it, the binary's path added at its
+        end; the played terminal is then the caller's, outside it.
     lang, term: LANG and TERM; None leaves the variable out.
     env: more variables, or None values to remove some.
     terminal: the name of the terminal profile in TERMINALS ("vt100" unless
@@ -170,8 +173,9 @@ class Zorvapp:
 
     def __init__(self, columns=80, rows=25, pipe=False, lang="C.UTF-8", term="xterm-256color", env=None,
                  terminal=None, answer_da1=True, answer_position=True, palette=None, charset=None,
-                 workdir=None, socket=None, shell_job=False):
+                 workdir=None, socket=None, shell_job=False, within=None):
         self.columns = columns
+        self.within = within
         self.rows = rows
         self.socket = socket
         self.shell_job = shell_job
@@ -221,7 +225,7 @@ class Zorvapp:
 
     def start(self):
         self.program = Program(binary_path(), self.workdir, self.environment, self.columns, self.rows,
-                               self.pipe, self.socket, self.shell_job)
+                               self.pipe, self.socket, self.shell_job, within=self.within)
         self.mode_before = self.program.mode_at_start
         self.reader = threading.Thread(target=self._pump, daemon=True)
         self.reader.start()

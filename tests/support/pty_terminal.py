@@ -6,7 +6,8 @@ and resource use).
 - Program: the binary in a session of its own on a pseudo-terminal of a
   given size, on plain pipes (a door's stream), or on a socket (a TCP door:
   one end of a socketpair, or a connection accepted from a listener on
-  127.0.0.1), its standard error then apart; bytes in and out, a resize,
+  127.0.0.1), its standard error then apart, or run by a terminal in
+  between (tmux, GNU screen) on the pseudo-terminal; bytes in and out, a resize,
   its end with its resource use, its peak memory.
 - TerminalProfile and TERMINALS: the terminals as users meet them.
 - AnsweringTerminal: takes the output as the profile's terminal would: it
@@ -335,8 +336,10 @@ class Program:
     as a sysop's log keeps it."""
 
     def __init__(self, binary, cwd, env, columns=80, rows=25, pipe=False, socket=None, shell_job=False,
-                 receive_buffer=None):
+                 receive_buffer=None, within=None):
         self.binary = os.path.realpath(binary)
+        # A terminal in between (tmux, screen) runs the binary: argv before it.
+        self.argv = list(within or []) + [self.binary]
         self.shell_job = shell_job
         self.pipe = pipe or socket is not None
         self.socket = socket
@@ -381,7 +384,7 @@ class Program:
             os.dup2(child_out if child_err is None else child_err, 2)
             os.closerange(3, 1024)
             os.chdir(cwd)
-            os.execve(self.binary, [self.binary], env)
+            os.execvpe(self.argv[0], self.argv, env)
         finally:
             os._exit(127)
 
