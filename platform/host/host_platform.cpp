@@ -92,8 +92,10 @@ bool BellRungForWaitingKeys = false;
 // whether the idle caller has been beeped at since.
 uint64_t LastKeyAt = 0;
 bool IdleBeeped = false;
-// The telnet client was asked for its size and has not answered yet.
+// The telnet client was asked for its size and has not answered yet, and
+// whether it has offered to tell it.
 bool WindowSizeAwaited = false;
+bool WindowSizeOffered = false;
 // The last poll saw the signal wake readable: only then is it emptied.
 bool WakeFlagged = true;
 // When the first and the latest of the start's replies came (0: none yet):
@@ -134,6 +136,7 @@ void TakeDecoded(KeyboardOutput& output) {
   }
   if (!output.Keys.empty() || output.Redraw) TypingSeen();
   if (output.WindowSizeSettled) WindowSizeAwaited = false;
+  if (output.WindowSizeOffered) WindowSizeOffered = true;
   if (output.Redraw) PresenterRedraw();
   if (output.WindowColumns > 0) TerminalTellSize(output.WindowColumns, output.WindowRows);
   if (output.Redraw || output.WindowColumns > 0) ScreenAskedFor = true;
@@ -267,7 +270,9 @@ bool WaitOver(WaitFor what, uint64_t deadline) {
     case WaitFor::Deadline: return PcNowMicroseconds() >= deadline && !PresenterScreenArriving();
     case WaitFor::Replies:
       if (InputEnded || PcNowMicroseconds() >= deadline) return true;
-      return !PresenterAwaitingReplies() && !WindowSizeAwaited;
+      // A client that has not offered its size by the terminal's last
+      // answer never will: only an offered size is waited for.
+      return !PresenterAwaitingReplies() && !(WindowSizeAwaited && WindowSizeOffered);
   }
   return true;
 }
@@ -375,6 +380,7 @@ void StartInput() {
   BellRungForWaitingKeys = false;
   TypingSeen();
   WindowSizeAwaited = Terminal.InputIsSocket;
+  WindowSizeOffered = false;
   WakeFlagged = true;
   NoteRunPeer();
   if (Terminal.InputIsSocket) TerminalWrite(TelnetOffer, sizeof TelnetOffer - 1);

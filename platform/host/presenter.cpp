@@ -19,6 +19,13 @@ bool RedrawAsked = false;
 bool FrameHeld = false;
 // Where in the stream the last frame that drew the screen's content ends.
 uint64_t ScreenSentUpTo = 0;
+// The size of the last frame sent between a fade's ends. A link that takes
+// longer than StepBudget to carry such a frame gets a fade's ends alone:
+// each step would add its own time to the fade on the caller's screen.
+// Before any was sent, a palette step's usual size: sixteen colour sets.
+const size_t UsualStepBytes = 16 * 20;
+size_t StepBytes = UsualStepBytes;
+const uint64_t StepBudgetMicroseconds = 500000;
 
 void Send(const PresenterBytes& bytes) {
   if (!PresenterBytesEmpty(bytes)) TerminalWrite(bytes.Data + bytes.Start, bytes.End - bytes.Start);
@@ -29,6 +36,7 @@ void Send(const PresenterBytes& bytes) {
 void PresenterStart() {
   FrameHeld = false;
   ScreenSentUpTo = 0;
+  StepBytes = UsualStepBytes;
   Send(PresenterQueryBytes(Terminal));
 }
 
@@ -41,13 +49,18 @@ void PresenterSettle() {
 // The shadow moves only with what is sent, so a skipped frame costs
 // nothing: the next one sends the newest state. A frame waits while the
 // link could not carry it within a tenth of a second: on a slow link a fade
-// sends fewer steps, each the newest, and the last at its final colours.
+// sends fewer steps, each the newest, and the last at its final colours;
+// on a link too slow for a step in half a second, its ends alone.
 void PresenterShowFrame() {
   FrameHeld = !TerminalLinkReady();
   if (FrameHeld) return;
+  bool between = PaletteBetweenEnds();
+  if (between && TerminalCarryMicroseconds(StepBytes) > StepBudgetMicroseconds) return;
   bool whole = TerminalTakeResize() || RedrawAsked;
   RedrawAsked = false;
+  uint64_t before = TerminalBytesWritten();
   Send(PresenterFrameBytes(Terminal, whole));
+  if (between) StepBytes = TerminalBytesWritten() - before;
   if (PresenterFrameDrewScreen()) ScreenSentUpTo = TerminalBytesWritten();
 }
 

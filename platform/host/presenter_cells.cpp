@@ -11,16 +11,17 @@ TerminalModes Modes;
 
 namespace {
 
+const uint8_t BlankOnBlack = 0x07;  // light grey on black, as a cleared PC screen
+const char EraseScreen[] = "\x1b[2J";  // CSI 2 J
+
 bool IsBlank(uint8_t code, bool utf8) {
   if (code == ' ' || code == 0 || code == 255) return true;
   // Raw bytes below 32 and DEL would act as controls, not glyphs.
   return !utf8 && (code < 32 || code == 127);
 }
 
-ShownCell WantedCell(int index, const CellColouring& colouring) {
+ShownCell WantedCellOf(uint8_t code, uint8_t attribute, const CellColouring& colouring) {
   if (colouring.Hidden) return ShownCell{' ', AnyColour, 0};
-  uint8_t code = Pc.ScreenMemory[index * 2];
-  uint8_t attribute = Pc.ScreenMemory[index * 2 + 1];
   uint8_t foreground = attribute & 0x0F;
   uint8_t background = (attribute >> 4) & 0x07;
   ShownCell cell;
@@ -40,6 +41,10 @@ ShownCell WantedCell(int index, const CellColouring& colouring) {
     if (!colouring.ExactBlanks) cell.Foreground = AnyColour;
   }
   return cell;
+}
+
+ShownCell WantedCell(int index, const CellColouring& colouring) {
+  return WantedCellOf(Pc.ScreenMemory[index * 2], Pc.ScreenMemory[index * 2 + 1], colouring);
 }
 
 bool Matches(const ShownCell& shown, const ShownCell& wanted) {
@@ -131,6 +136,17 @@ bool CursorToShow(int rows) {
 }
 
 }  // namespace
+
+// The erase takes the background set for it (xterm's, VTE's, tmux's and
+// the BBS clients' do), so a cleared screen is blank on black and only what
+// differs from that is drawn after it.
+void ClearCells(PresenterBytes& out, const CellColouring& colouring) {
+  PresenterAppend(out, SgrReset);
+  Shadow = TerminalShadow{};
+  SetColours(out, WantedCellOf(' ', BlankOnBlack, colouring), colouring);
+  PresenterAppend(out, EraseScreen);
+  for (ShownCell& cell : Shadow.Cells) cell = ShownCell{' ', UnknownColour, Shadow.SgrBackground};
+}
 
 void ShadowForgetColours() {
   for (ShownCell& cell : Shadow.Cells) cell.Foreground = cell.Background = UnknownColour;

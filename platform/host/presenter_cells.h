@@ -15,6 +15,8 @@
 //                                   on CTerm, which ignores 90, bright is 1
 //                                   with 30-37
 //   CSI ? 25 l / h                  the cursor hidden / shown, as bit 5 says
+//   CSI 0 m, CSI 40 m, CSI 2 J      a clear, in the black background that the
+//                                   erase then keeps
 //   CSI ? 7 l / h                   auto-wrap off while running, so that the
 //                                   last cell never scrolls; on at the end
 #ifndef ZORVAPP_PLATFORM_HOST_PRESENTER_CELLS_H
@@ -74,6 +76,10 @@ struct CellColouring {
   // cursor in it); with SGR indices every colour is the terminal's own again.
   bool ExactBlanks;
 };
+
+// The screen cleared in black: every cell a blank on black, as the shadow
+// then says.
+void ClearCells(PresenterBytes& out, const CellColouring& colouring);
 
 // Every cell's colours forgotten, its glyph kept: the next frame redraws all.
 void ShadowForgetColours();

@@ -6,7 +6,7 @@
 // Sequences sent from here, and why (the start's question, the cells' and
 // the palette's are listed in presenter_replies.h, presenter_cells.h and
 // presenter_palette.h):
-//   CSI 0 m, CSI 2 J                       a clear, after a start or resize
+//   (presenter_cells.h) a clear            after a start or resize
 //   CSI 0 m                                the stop (and one from outside):
 //                                          attributes reset
 //   CSI H and text                         the notice on a terminal too small
@@ -89,6 +89,14 @@ void AppendSmallNotice(PresenterBytes& out, const TerminalFacts& facts) {
   State.DrawnKnown = false;
 }
 
+// How the cells are coloured now; the last frame sets every colour exactly.
+CellColouring ColouringNow(const TerminalFacts& facts, bool last) {
+  bool trueColour = Palette.Means == MeansTrueColour;
+  bool colours256 = Palette.Means == MeansColours256;
+  return {trueColour, colours256 ? Palette.SettledRgb : nullptr, PaletteHidesScreen(),
+          facts.Utf8, Replies.Cterm, (trueColour || colours256) && last};
+}
+
 // One frame into the buffer, after what is there; the last one before the
 // terminal is given back sets every colour exactly.
 void AppendFrame(PresenterBytes& out, const TerminalFacts& facts, bool resized, bool last) {
@@ -108,8 +116,7 @@ void AppendFrame(PresenterBytes& out, const TerminalFacts& facts, bool resized, 
   bool whole = false;
   HideCursorFirst(out, rows);
   if (!State.Cleared) {
-    PresenterAppend(out, "\x1b[0m\x1b[2J");
-    Shadow = TerminalShadow{};
+    ClearCells(out, ColouringNow(facts, last));
     State.Cleared = true;
     whole = true;
   }
@@ -119,10 +126,7 @@ void AppendFrame(PresenterBytes& out, const TerminalFacts& facts, bool resized, 
     whole = true;
   }
   bool darkened = PaletteAppendDarkening(out);
-  bool trueColour = Palette.Means == MeansTrueColour;
-  bool colours256 = Palette.Means == MeansColours256;
-  CellColouring colouring = {trueColour, colours256 ? Palette.SettledRgb : nullptr, PaletteHidesScreen(),
-                             facts.Utf8, Replies.Cterm, (trueColour || colours256) && last};
+  CellColouring colouring = ColouringNow(facts, last);
   int runs = DrawChangedCells(out, rows, colouring, whole);
   bool brightened = PaletteAppendBrightening(out);
   PaletteAppendCheck(out, Replies);

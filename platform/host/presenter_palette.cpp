@@ -211,6 +211,15 @@ bool PaletteTakeDrop(PresenterBytes& out, const TerminalReplies& replies) {
 
 bool PaletteHidesScreen() { return Palette.Means == MeansHeldBack && !Palette.Revealed; }
 
+bool PaletteBetweenEnds() {
+  for (uint8_t colour = 0; colour < 16; ++colour) {
+    const uint8_t* rgb = TextColourRgb(colour);
+    bool black = rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0;
+    if (!black && std::memcmp(rgb, Palette.SettledRgb[colour], 3) != 0) return true;
+  }
+  return false;
+}
+
 void PaletteAppendRestore(PresenterBytes& out, const TerminalReplies& replies, bool everyColour) {
   AppendRestoreFor(out, Palette.Means, replies, everyColour);
 }

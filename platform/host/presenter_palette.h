@@ -84,6 +84,9 @@ bool PaletteTakeDrop(PresenterBytes& out, const TerminalReplies& replies);
 
 // Held back: whether the machine's screen is hidden now.
 bool PaletteHidesScreen();
+// Whether a fade is between its ends: some text colour is neither black
+// nor as it was at settle.
+bool PaletteBetweenEnds();
 
 // The colours that the run changed (or, for a crash, could have changed)
 // back as the terminal had them.

@@ -389,6 +389,8 @@ uint64_t TerminalLinkReadyIn() {
   return (unsent - fits) * 1000000 / Term.Pace;
 }
 
+uint64_t TerminalCarryMicroseconds(size_t bytes) { return Term.Pace == 0 ? 0 : bytes * 1000000 / Term.Pace; }
+
 uint64_t TerminalBytesWritten() { return Term.Written + (Term.Pending.size() - Term.PendingSent); }
 
 uint64_t TerminalBytesDelivered() {

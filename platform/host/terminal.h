@@ -60,6 +60,9 @@ size_t TerminalUnsent();
 bool TerminalLinkReady();
 // Microseconds until the link is likely ready: 0 when it is.
 uint64_t TerminalLinkReadyIn();
+// How long the link takes to carry that many bytes at its pace (0 while
+// the pace is unknown).
+uint64_t TerminalCarryMicroseconds(size_t bytes);
 // Bytes handed to the stream in all, and of them those that the caller
 // has received: positions in the stream.
 uint64_t TerminalBytesWritten();

@@ -398,8 +398,12 @@ def polls(pid, descriptors, timeout=None, least=None):
 
 
 def pipe_full(read_end):
+    """Part of the form is in: the start's question and clear are a few
+    hundred bytes, and the form's frame (5 KB) never fits the small pipe,
+    whose room the kernel counts in pages, so that the first piece of it
+    fills the pipe."""
     waiting = struct.unpack("i", fcntl.ioctl(read_end, termios.FIONREAD, b"\0\0\0\0"))[0]
-    return waiting >= 3000
+    return waiting >= 1000
 
 
 class Flood(DoorSteps, unittest.TestCase):

@@ -184,7 +184,8 @@ TEST(PresenterCells, NormalAfterBrightTurnsBoldOff) {
   HideTheCursor();
   WriteText(1, 1, "ab", 0x0F);
   SetCell(3, 1, 'c', 0x03);
-  EXPECT_NE(Frame(facts).find("\x1b[97;40mab\x1b[22;36mc"), std::string::npos);
+  // The clear left the background black: only the foregrounds are set.
+  EXPECT_NE(Frame(facts).find("\x1b[97mab\x1b[22;36mc"), std::string::npos);
 }
 
 // 24-bit colour: the DAC drawn directly; a step redraws only the cells whose

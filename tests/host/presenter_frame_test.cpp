@@ -49,8 +49,24 @@ TEST(PresenterFrame, AHiddenCursorGoesBeforeTheDrawing) {
   Settle(facts, {"\x1b[?64c"});
   HideTheCursor();
   std::string frame = Frame(facts);
-  EXPECT_EQ(frame.substr(0, SyncOn.size() + 14), SyncOn + "\x1b[?25l\x1b[0m\x1b[2J");
+  EXPECT_EQ(frame.substr(0, SyncOn.size() + 19), SyncOn + "\x1b[?25l\x1b[0m\x1b[40m\x1b[2J");
   EXPECT_EQ(Count(frame, "\x1b[?25l"), 1u);
+}
+
+// The clear is in black, which the erase keeps: a blank screen costs the
+// clear alone, and a screen with one cell the clear and that cell, in
+// every means that draws with SGR indices.
+TEST(PresenterFrame, TheFirstFrameSendsOnlyWhatDiffersFromABlackScreen) {
+  const std::string Clear = "\x1b[?25l\x1b[0m\x1b[40m\x1b[2J\x1b[?7l";
+  TerminalFacts facts = Facts();
+  Settle(facts, {"\x1b[?64c"});
+  HideTheCursor();
+  EXPECT_EQ(Frame(facts), SyncOn + Clear + SyncOff);
+
+  Settle(facts, {"\x1b[?64c"});
+  HideTheCursor();
+  SetCell(3, 2, 'Z', 0x1F);
+  EXPECT_EQ(Frame(facts), SyncOn + Clear + "\x1b[2;3H\x1b[97;44mZ" + SyncOff);
 }
 
 // Auto-wrap is off from the first frame to the stop, so that the last cell
