@@ -5,15 +5,15 @@
 ApplicationFormRecord ApplicationForm;
 
 Text PrintableSet;
-Text DigitSet = {10, "0123456789"};
-Text YesNoSet = {4, "YyNn"};
+const Text DigitSet = {10, "0123456789"};
+const Text YesNoSet = {4, "YyNn"};
 // Split literals keep a hex escape from swallowing the letters after it.
-Text FileNameSet = {70,
-                    "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                    "\x8F\x8E\x99"
-                    "abcdefghijklmnopqrstuvwxyz"
-                    "\x86\x84\x94"
-                    "_-1234567890"};
+const Text FileNameSet = {70,
+                          "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                          "\x8F\x8E\x99"
+                          "abcdefghijklmnopqrstuvwxyz"
+                          "\x86\x84\x94"
+                          "_-1234567890"};
 
 const FieldSpec FormRows[LabelledRowCount] = {
     {13, 5, 21, &PrintableSet, &ApplicationForm.Handle, GroupAll, "       HANDLE : "},

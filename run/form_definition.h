@@ -33,9 +33,9 @@ struct ApplicationFormRecord {
 extern ApplicationFormRecord ApplicationForm;
 
 extern Text PrintableSet;
-extern Text DigitSet;
-extern Text YesNoSet;
-extern Text FileNameSet;
+extern const Text DigitSet;
+extern const Text YesNoSet;
+extern const Text FileNameSet;
 
 enum FieldGroup : uint8_t { GroupAll, GroupSysopsOnly, GroupReasons, GroupFileName };
 
