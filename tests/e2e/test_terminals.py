@@ -14,12 +14,12 @@ screen is held back, and after a complete run no cell keeps a faded colour.
 """
 import os
 import signal
-import time
 import unittest
 
 from applicants import SHORT
 from harness import PC_16, Zorvapp
 from places import FIELD_PLACES, FILE_NAME_PLACE, asked_places
+from waiting import sleeps, wait_until
 
 RUN_TIMEOUT = 30
 HANDLE = FIELD_PLACES[0]
@@ -60,7 +60,10 @@ PC_COLOURS = {(r, g, b) for r, g, b in
                (170, 170, 170), (85, 85, 85), (85, 85, 255), (85, 255, 85), (85, 255, 255), (255, 85, 85),
                (255, 85, 255), (255, 255, 85), (255, 255, 255)]}
 TRUE_COLOUR = dict(env={"COLORTERM": "truecolor"})
-FILE_NAME_FADE_IN_REACHED = 0.2  # seconds; see in_the_file_names_fade_in
+# The held-back screen goes blank in the form's fade-out's last step: its
+# pause and its retrace wait are the sleeps left before the file-name
+# fade-in's first.
+SLEEPS_FROM_THE_BLANK_TO_THE_FADE_IN = 2
 
 
 def near(rgb, wanted):
@@ -196,11 +199,13 @@ class TerminalCases(unittest.TestCase):
     def in_the_file_names_fade_in(self, app):
         """Held back: the screen goes blank as the form's fade-out reaches
         black, one step (a frame) before the file-name prompt is drawn and
-        fades in for about 0.9 s, unseen and with nothing sent: a signal a
-        fifth of a second after the blank comes in that fade-in."""
+        fades in for about 0.9 s, unseen and with nothing sent: once the
+        program has slept past that step, a signal comes in that fade-in."""
         self.answer(app, list(zip(asked_places(SHORT), SHORT.typed()))[:-1])
         app.wait_for(lambda: app.text(1, 1, 80).strip() == "", RUN_TIMEOUT, "the screen held back")
-        time.sleep(FILE_NAME_FADE_IN_REACHED)
+        blank = sleeps(app.program.pid)
+        wait_until(lambda: sleeps(app.program.pid) > blank + SLEEPS_FROM_THE_BLANK_TO_THE_FADE_IN,
+                   "the file-name fade-in begun")
         return FILE_NAME_PLACE, app.palette[8]
 
     def test_a_signal_in_a_fade_shows_the_screen_in_its_own_colours(self):
