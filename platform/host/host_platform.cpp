@@ -65,81 +65,89 @@ const uint64_t ClosingHoldMicroseconds = 15 * Second;
 // for the window's size.
 const char TelnetOffer[] = "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f";
 
-KeyboardDecoder Decoder;
-std::deque<uint8_t> Keys;
-bool BreakTyped = false;
-// A Ctrl-C in the input waits behind the keys typed before it, as in a PC's
-// keyboard buffer: the break is typed once they are taken, so a Ctrl-C
-// after the stem's Enter finds the stem in.
-bool BreakQueued = false;
-size_t KeysBeforeBreak = 0;
-bool InputEnded = false;
-// The input ended with no key left to read: the caller has hung up, and the
-// run ends at the next wait of any kind. Keys still queued at the end (a
-// whole interview piped in) are read first, through every pause and fade.
-bool EndedWithNothingQueued = false;
-// The stem is in: stops from outside wait until the application file exists.
-bool AnswersComplete = false;
-// Between StartTone and StopTone: the pause is the beep's length.
-bool ToneSounding = false;
-// An ending signal has come, and the input that had arrived by then is read.
-bool InputAtTheSignalRead = false;
-// The input asked for the screen anew (Ctrl-L, or a telnet client's size).
-bool ScreenAskedFor = false;
-// The last beep rang while more keys waited: the next ones are silent.
-bool BellRungForWaitingKeys = false;
-// When the caller last typed (or the run began, or was continued), and
-// whether the idle caller has been beeped at since.
-uint64_t LastKeyAt = 0;
-bool IdleBeeped = false;
-// The telnet client was asked for its size and has not answered yet, and
-// whether it has offered to tell it.
-bool WindowSizeAwaited = false;
-bool WindowSizeOffered = false;
-// The last poll saw the signal wake readable: only then is it emptied.
-bool WakeFlagged = true;
-// When the first and the latest of the start's replies came (0: none yet):
-// the caller read the question between them at the link's pace.
-uint64_t FirstReplyAt = 0;
-uint64_t LastReplyAt = 0;
+// The run's input and waits, one record: StartInput begins a fresh one.
+struct HostState {
+  KeyboardDecoder Decoder;
+  std::deque<uint8_t> Keys;
+  bool BreakTyped = false;
+  // A Ctrl-C in the input waits behind the keys typed before it, as in a
+  // PC's keyboard buffer: the break is typed once they are taken, so a
+  // Ctrl-C after the stem's Enter finds the stem in.
+  bool BreakQueued = false;
+  size_t KeysBeforeBreak = 0;
+  bool InputEnded = false;
+  // The input ended with no key left to read: the caller has hung up, and
+  // the run ends at the next wait of any kind. Keys still queued at the end
+  // (a whole interview piped in) are read first, through every pause and
+  // fade.
+  bool EndedWithNothingQueued = false;
+  // The stem is in: stops from outside wait until the application file
+  // exists.
+  bool AnswersComplete = false;
+  // Between StartTone and StopTone: the pause is the beep's length.
+  bool ToneSounding = false;
+  // An ending signal has come, and the input that had arrived by then is
+  // read.
+  bool InputAtTheSignalRead = false;
+  // The input asked for the screen anew (Ctrl-L, or a telnet client's
+  // size).
+  bool ScreenAskedFor = false;
+  // The last beep rang while more keys waited: the next ones are silent.
+  bool BellRungForWaitingKeys = false;
+  // When the caller last typed (or the run began, or was continued), and
+  // whether the idle caller has been beeped at since.
+  uint64_t LastKeyAt = 0;
+  bool IdleBeeped = false;
+  // The telnet client was asked for its size and has not answered yet, and
+  // whether it has offered to tell it.
+  bool WindowSizeAwaited = false;
+  bool WindowSizeOffered = false;
+  // The last poll saw the signal wake readable: only then is it emptied.
+  bool WakeFlagged = true;
+  // When the first and the latest of the start's replies came (0: none
+  // yet): the caller read the question between them at the link's pace.
+  uint64_t FirstReplyAt = 0;
+  uint64_t LastReplyAt = 0;
+};
+HostState Host;
 
 enum class WaitFor { Key, Deadline, Replies, ClosingScreen };
 
 void TypingSeen() {
-  LastKeyAt = PcNowMicroseconds();
-  IdleBeeped = false;
+  Host.LastKeyAt = PcNowMicroseconds();
+  Host.IdleBeeped = false;
 }
 
 void BreakTypedOnceItsKeysAreTaken() {
-  if (!BreakQueued || KeysBeforeBreak > 0) return;
-  BreakQueued = false;
-  BreakTyped = true;
+  if (!Host.BreakQueued || Host.KeysBeforeBreak > 0) return;
+  Host.BreakQueued = false;
+  Host.BreakTyped = true;
 }
 
 void QueueBreak() {
-  if (BreakQueued || BreakTyped) return;
-  BreakQueued = true;
-  KeysBeforeBreak = Keys.size();
+  if (Host.BreakQueued || Host.BreakTyped) return;
+  Host.BreakQueued = true;
+  Host.KeysBeforeBreak = Host.Keys.size();
   BreakTypedOnceItsKeysAreTaken();
 }
 
 void TakeDecoded(KeyboardOutput& output) {
   for (size_t i = 0; i < output.Keys.size(); ++i) {
     if (output.Break && i == output.KeysBeforeBreak) QueueBreak();
-    if (Keys.size() < KeyQueueLimit) Keys.push_back(static_cast<uint8_t>(output.Keys[i]));
+    if (Host.Keys.size() < KeyQueueLimit) Host.Keys.push_back(static_cast<uint8_t>(output.Keys[i]));
   }
   if (output.Break) QueueBreak();
   for (const std::string& reply : output.Replies) {
     PresenterTakeReply(reinterpret_cast<const uint8_t*>(reply.data()), reply.size());
-    LastReplyAt = PcNowMicroseconds();
-    if (FirstReplyAt == 0) FirstReplyAt = LastReplyAt;
+    Host.LastReplyAt = PcNowMicroseconds();
+    if (Host.FirstReplyAt == 0) Host.FirstReplyAt = Host.LastReplyAt;
   }
   if (!output.Keys.empty() || output.Redraw) TypingSeen();
-  if (output.WindowSizeSettled) WindowSizeAwaited = false;
-  if (output.WindowSizeOffered) WindowSizeOffered = true;
+  if (output.WindowSizeSettled) Host.WindowSizeAwaited = false;
+  if (output.WindowSizeOffered) Host.WindowSizeOffered = true;
   if (output.Redraw) PresenterRedraw();
   if (output.WindowColumns > 0) TerminalTellSize(output.WindowColumns, output.WindowRows);
-  if (output.Redraw || output.WindowColumns > 0) ScreenAskedFor = true;
+  if (output.Redraw || output.WindowColumns > 0) Host.ScreenAskedFor = true;
   if (!output.TelnetAnswers.empty()) TerminalWrite(output.TelnetAnswers);
 }
 
@@ -148,14 +156,14 @@ void ReadInput() {
   ssize_t got = read(TerminalInputDescriptor(), bytes, sizeof bytes);
   if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
   if (got <= 0) {
-    InputEnded = true;
-    EndedWithNothingQueued = Keys.empty() && !BreakTyped;
+    Host.InputEnded = true;
+    Host.EndedWithNothingQueued = Host.Keys.empty() && !Host.BreakTyped;
     return;
   }
   KeyboardOutput output;
-  Decoder.Utf8 = Terminal.Utf8;
-  Decoder.RepliesAwaited = PresenterReplyAwaited();
-  KeyboardFeed(Decoder, bytes, static_cast<size_t>(got), output);
+  Host.Decoder.Utf8 = Terminal.Utf8;
+  Host.Decoder.RepliesAwaited = PresenterReplyAwaited();
+  KeyboardFeed(Host.Decoder, bytes, static_cast<size_t>(got), output);
   TakeDecoded(output);
 }
 
@@ -163,13 +171,13 @@ void ReadInput() {
 // finished application is being made, nor on a stop's way to its report.
 bool SignalsAndHangUpsMayEndTheRun() {
   if (HostFileFailed()) return false;
-  return !AnswersComplete || HostWorkFileDeleted();
+  return !Host.AnswersComplete || HostWorkFileDeleted();
 }
 
 // Input that has already come, taken in without waiting.
 void ReadArrivedInput() {
   struct pollfd in = {TerminalInputDescriptor(), POLLIN, 0};
-  if (!InputEnded && poll(&in, 1, 0) > 0) ReadInput();
+  if (!Host.InputEnded && poll(&in, 1, 0) > 0) ReadInput();
 }
 
 // Keys that came before an ending signal are still the caller's: a key wait
@@ -178,9 +186,9 @@ void ReadArrivedInput() {
 // typing after the signal cannot hold it off.
 bool KeysFromBeforeTheSignalWait(WaitFor what) {
   if (what != WaitFor::Key) return false;
-  if (!InputAtTheSignalRead) ReadArrivedInput();
-  InputAtTheSignalRead = true;
-  return !Keys.empty();
+  if (!Host.InputAtTheSignalRead) ReadArrivedInput();
+  Host.InputAtTheSignalRead = true;
+  return !Host.Keys.empty();
 }
 
 // A stop at a wait, also in a fade or a pause: the screen whole in its own
@@ -228,8 +236,8 @@ void StopForTheShell(int number) {
 // has come since the last call. After a stop from outside the terminal is
 // raw again; the presenter draws the whole screen anew for it.
 bool ActOnSignals(WaitFor what) {
-  bool woken = WakeFlagged && ClearSignalWake();
-  WakeFlagged = false;
+  bool woken = Host.WakeFlagged && ClearSignalWake();
+  Host.WakeFlagged = false;
   int stop = TakeStopSignal();
   if (stop != 0) StopForTheShell(stop);
   if (TakeContinueSignal()) {
@@ -240,39 +248,39 @@ bool ActOnSignals(WaitFor what) {
   if (EndingSignal() != 0 && !closing && SignalsAndHangUpsMayEndTheRun() && !KeysFromBeforeTheSignalWait(what)) {
     StopAtWait("\r\n", static_cast<uint8_t>(SignalExitCodeBase + EndingSignal()));
   }
-  if (InterruptSignalled()) BreakTyped = true;
+  if (InterruptSignalled()) Host.BreakTyped = true;
   return woken;
 }
 
 // Ten minutes without a key: one beep; eleven: the caller is gone, and the
 // run ends as a hang-up does.
 void ActOnIdleCaller() {
-  uint64_t idle = PcNowMicroseconds() - LastKeyAt;
+  uint64_t idle = PcNowMicroseconds() - Host.LastKeyAt;
   if (idle >= IdleEndMicroseconds) StopAtWait("\r\n", IdleExitCode);
-  if (idle < IdleBeepMicroseconds || IdleBeeped) return;
-  IdleBeeped = true;
+  if (idle < IdleBeepMicroseconds || Host.IdleBeeped) return;
+  Host.IdleBeeped = true;
   PresenterShowFrame();
   TerminalWrite("\a");
 }
 
 // A key wait sleeps until the idle caller's next step.
 uint64_t IdleDeadline() {
-  return LastKeyAt + (IdleBeeped ? IdleEndMicroseconds : IdleBeepMicroseconds);
+  return Host.LastKeyAt + (Host.IdleBeeped ? IdleEndMicroseconds : IdleBeepMicroseconds);
 }
 
 // Whether the wait is over: a question of the state alone.
 bool WaitOver(WaitFor what, uint64_t deadline) {
   switch (what) {
-    case WaitFor::Key: return !Keys.empty() || BreakTyped;
+    case WaitFor::Key: return !Host.Keys.empty() || Host.BreakTyped;
     case WaitFor::ClosingScreen:
-      return !Keys.empty() || BreakTyped || InputEnded || EndingSignal() != 0 ||
+      return !Host.Keys.empty() || Host.BreakTyped || Host.InputEnded || EndingSignal() != 0 ||
              PcNowMicroseconds() >= deadline;
     case WaitFor::Deadline: return PcNowMicroseconds() >= deadline && !PresenterScreenArriving();
     case WaitFor::Replies:
-      if (InputEnded || PcNowMicroseconds() >= deadline) return true;
+      if (Host.InputEnded || PcNowMicroseconds() >= deadline) return true;
       // A client that has not offered its size by the terminal's last
       // answer never will: only an offered size is waited for.
-      return !PresenterAwaitingReplies() && !(WindowSizeAwaited && WindowSizeOffered);
+      return !PresenterAwaitingReplies() && !(Host.WindowSizeAwaited && Host.WindowSizeOffered);
   }
   return true;
 }
@@ -288,11 +296,11 @@ void StopIfDue(WaitFor what) {
     StopOnHangUp();
   }
   if (what == WaitFor::Key && !WaitOver(what, Forever)) {
-    if (InputEnded) StopOnHangUp();
+    if (Host.InputEnded) StopOnHangUp();
     ActOnIdleCaller();
   } else if (what == WaitFor::Deadline) {
-    if (EndedWithNothingQueued && SignalsAndHangUpsMayEndTheRun()) StopOnHangUp();
-    if (BreakTyped && !AnswersComplete) StopOnBreakAtWait();
+    if (Host.EndedWithNothingQueued && SignalsAndHangUpsMayEndTheRun()) StopOnHangUp();
+    if (Host.BreakTyped && !Host.AnswersComplete) StopOnBreakAtWait();
   }
 }
 
@@ -331,7 +339,7 @@ int PollTimeout(uint64_t deadline) {
 // One sleep in poll, and whatever woke it dealt with.
 void PollOnce(WaitFor what, uint64_t deadline) {
   struct pollfd fds[3] = {{SignalWakeDescriptor(), POLLIN, 0},
-                          {InputEnded ? -1 : TerminalInputDescriptor(), POLLIN, 0},
+                          {Host.InputEnded ? -1 : TerminalInputDescriptor(), POLLIN, 0},
                           {TerminalOutputPending() ? TerminalOutputDescriptor() : -1, POLLOUT, 0}};
   uint64_t until = what == WaitFor::Key ? IdleDeadline() : deadline;
   uint64_t link = LinkDeadline(what);
@@ -339,10 +347,10 @@ void PollOnce(WaitFor what, uint64_t deadline) {
   bool past = what == WaitFor::Deadline && until <= PcNowMicroseconds();
   if (link < until || (past && link != Forever)) until = link;
   if (poll(fds, 3, PollTimeout(until)) < 0) {
-    WakeFlagged = true;
+    Host.WakeFlagged = true;
     return;
   }
-  WakeFlagged = fds[0].revents != 0;
+  Host.WakeFlagged = fds[0].revents != 0;
   if (fds[1].revents != 0) ReadInput();
   if (fds[2].revents != 0) {
     TerminalFlush();
@@ -358,8 +366,8 @@ void Wait(WaitFor what, uint64_t deadline) {
     if (WaitOver(what, deadline)) return;
     // The signal may have been a resize: the presenter redraws for it. A
     // frame held back for the link goes once the link can carry it.
-    if ((woken || ScreenAskedFor || PresenterFrameHeld()) && what != WaitFor::Replies) PresenterShowFrame();
-    if (what != WaitFor::Replies) ScreenAskedFor = false;
+    if ((woken || Host.ScreenAskedFor || PresenterFrameHeld()) && what != WaitFor::Replies) PresenterShowFrame();
+    if (what != WaitFor::Replies) Host.ScreenAskedFor = false;
     PollOnce(what, deadline);
   }
 }
@@ -367,21 +375,10 @@ void Wait(WaitFor what, uint64_t deadline) {
 }  // namespace
 
 void StartInput() {
-  KeyboardStart(Decoder, Terminal.Utf8, Terminal.InputIsSocket);
-  Keys.clear();
-  BreakTyped = false;
-  BreakQueued = false;
-  InputEnded = false;
-  EndedWithNothingQueued = false;
-  AnswersComplete = false;
-  ToneSounding = false;
-  InputAtTheSignalRead = false;
-  ScreenAskedFor = false;
-  BellRungForWaitingKeys = false;
+  Host = HostState();
+  KeyboardStart(Host.Decoder, Terminal.Utf8, Terminal.InputIsSocket);
   TypingSeen();
-  WindowSizeAwaited = Terminal.InputIsSocket;
-  WindowSizeOffered = false;
-  WakeFlagged = true;
+  Host.WindowSizeAwaited = Terminal.InputIsSocket;
   NoteRunPeer();
   if (Terminal.InputIsSocket) TerminalWrite(TelnetOffer, sizeof TelnetOffer - 1);
 }
@@ -391,10 +388,10 @@ void StartInput() {
 // whole question, which tells the link's pace.
 void AwaitPresenterReplies() {
   uint64_t question = TerminalBytesWritten();
-  FirstReplyAt = LastReplyAt = 0;
+  Host.FirstReplyAt = Host.LastReplyAt = 0;
   Wait(WaitFor::Replies, PcNowMicroseconds() + PresenterReplyTimeoutMilliseconds * 1000ull);
-  if (!PresenterAwaitingReplies() && LastReplyAt > FirstReplyAt) {
-    TerminalTellPace(question, LastReplyAt - FirstReplyAt);
+  if (!PresenterAwaitingReplies() && Host.LastReplyAt > Host.FirstReplyAt) {
+    TerminalTellPace(question, Host.LastReplyAt - Host.FirstReplyAt);
   }
 }
 
@@ -411,39 +408,39 @@ void PlatformWaitForKey() { Wait(WaitFor::Key, Forever); }
 // Only after a break with nothing typed is the queue empty here; the
 // console stops on the break before it takes a key.
 uint8_t PlatformTakeKey() {
-  if (Keys.empty()) PlatformWaitForKey();
-  if (Keys.empty()) return 0;
-  uint8_t key = Keys.front();
-  Keys.pop_front();
-  if (BreakQueued) {
-    --KeysBeforeBreak;
+  if (Host.Keys.empty()) PlatformWaitForKey();
+  if (Host.Keys.empty()) return 0;
+  uint8_t key = Host.Keys.front();
+  Host.Keys.pop_front();
+  if (Host.BreakQueued) {
+    --Host.KeysBeforeBreak;
     BreakTypedOnceItsKeysAreTaken();
   }
   return key;
 }
 
-bool PlatformBreakPending() { return BreakTyped || InterruptSignalled(); }
+bool PlatformBreakPending() { return Host.BreakTyped || InterruptSignalled(); }
 
-void PlatformAnswersComplete() { AnswersComplete = true; }
+void PlatformAnswersComplete() { Host.AnswersComplete = true; }
 
 // The terminal's bell is the tone, sent after the frame it belongs to; the
 // editor's Pause keeps its length. Beeps while more keys wait (a paste
 // into a full field) ring the bell once.
 void PlatformStartTone(uint16_t) {
   PresenterShowFrame();
-  if (!BellRungForWaitingKeys) TerminalWrite("\a");
-  ToneSounding = true;
+  if (!Host.BellRungForWaitingKeys) TerminalWrite("\a");
+  Host.ToneSounding = true;
 }
 
-void PlatformStopTone() { ToneSounding = false; }
+void PlatformStopTone() { Host.ToneSounding = false; }
 
 // A beep costs no time while more keys wait, so a paste into a full field
 // is played out at once; nor once input has ended, when no one hears it.
 void PlatformPause(uint16_t milliseconds) {
-  if (ToneSounding) {
+  if (Host.ToneSounding) {
     ReadArrivedInput();
-    BellRungForWaitingKeys = InputEnded || !Keys.empty();
-    if (BellRungForWaitingKeys) return;
+    Host.BellRungForWaitingKeys = Host.InputEnded || !Host.Keys.empty();
+    if (Host.BellRungForWaitingKeys) return;
   }
   Wait(WaitFor::Deadline, PcNowMicroseconds() + milliseconds * 1000ull);
 }
@@ -480,11 +477,11 @@ void PlatformWriteStandardOutput(const char* bytes, uint16_t length) {
 // do not end it.
 void HoldTheClosingScreen() {
   ReadArrivedInput();
-  Keys.clear();
-  BreakTyped = false;
-  BreakQueued = false;
+  Host.Keys.clear();
+  Host.BreakTyped = false;
+  Host.BreakQueued = false;
   Wait(WaitFor::ClosingScreen, PcNowMicroseconds() + ClosingHoldMicroseconds);
-  Keys.clear();
+  Host.Keys.clear();
 }
 
 void PlatformExit(uint8_t code) {
