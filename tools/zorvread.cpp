@@ -4,7 +4,8 @@
 // are several: in UTF-8, each code page 437 byte as its glyph and CR LF kept
 // as line ends, or with --raw as the plain bytes. --summary gives one line
 // per file (name, date and time, handle, position, real name, sysop yes or
-// no), --json one object per line with every answer. Refuses a file whose
+// no), --json one object per line with every answer; a name may hold any
+// byte, so both escape it and each file stays one valid line. Refuses a file whose
 // unscrambled text does not begin with the application form's header.
 //
 // A file came over a modem and through a board, so it is read with care:
@@ -12,7 +13,7 @@
 // form's labels and capacities, run/form_definition), into one fixed buffer.
 // A damaged file is printed as far as it could be read, and standard error
 // says what is wrong with it: its length, a line without its end, a bare CR
-// or LF inside a line, a label that is missing. The exit code is 1 when any
+// or LF inside a line, a broken date and time, a label that is missing. The exit code is 1 when any
 // file was not read whole (standard error names them) or the output could
 // not be written. Calls the core's form definition and application text
 // (the labels, capacities and fixed lines the writer uses) and the code
@@ -65,7 +66,8 @@ const char HelpText[] =
     "\n"
     "  --raw      the plain code page 437 bytes, CR LF line ends\n"
     "  --summary  one line per file: name, date and time, handle, position,\n"
-    "             real name, sysop (yes or no), separated by tabs\n"
+    "             real name, sysop (yes or no), separated by tabs; a tab, line\n"
+    "             end, backslash or byte that is no UTF-8 shown as \\t \\r \\n \\\\ \\xHH\n"
     "  --json     one JSON object per line with every answer\n"
     "  --         the names that follow may begin with \"-\"\n"
     "  --help     print this text and exit\n"
@@ -236,11 +238,31 @@ const char* CheckReasonLines(Lines& lines) {
   return nullptr;
 }
 
+// The stamp "1994-03-07 at 14:05" as its date and its time.
+bool StampParts(Span* date, Span* time) {
+  const size_t at = 4;  // " at "
+  const void* found = Found.Stamp.Present ? memmem(Unscrambled + Found.Stamp.Start, Found.Stamp.Length, " at ", at) : nullptr;
+  if (found == nullptr) return false;
+  *date = Found.Stamp;
+  date->Length = static_cast<size_t>(static_cast<const uint8_t*>(found) - (Unscrambled + date->Start));
+  *time = Found.Stamp;
+  time->Start = date->Start + date->Length + at;
+  time->Length = Found.Stamp.Length - date->Length - at;
+  return true;
+}
+
+// The stamp holds a date and a time around " at ", neither empty.
+bool StampWhole() {
+  Span date, time;
+  return StampParts(&date, &time) && date.Length > 0 && time.Length > 0;
+}
+
 const char* CheckHeaderLine(Lines& lines) {
   NextLine(lines);
   if (Unscrambled[lines.End - 1] != ']') return Damaged(1, "the header's date and time are cut short");
   Found.Stamp = ContentAfter(lines, HeaderLength);
   Found.Stamp.Length--;
+  if (!StampWhole()) return Damaged(1, "the header's date and time are broken");
   return CheckLineBytes(lines);
 }
 
@@ -260,6 +282,23 @@ const char* CheckStructure(size_t length) {
     problem = Problem;
   }
   return problem;
+}
+
+// The length of the UTF-8 character at c (zero-terminated), or 0 where c
+// begins none: a stray continuation byte, an overlong form, a surrogate,
+// a code point beyond U+10FFFF, or a sequence cut short.
+size_t Utf8CharacterSize(const unsigned char* c) {
+  if (*c < 0x80) return 1;
+  size_t size = *c >= 0xF0 ? 4 : *c >= 0xE0 ? 3 : *c >= 0xC0 ? 2 : 0;
+  if (size == 0 || *c < 0xC2 || *c > 0xF4) return 0;
+  uint32_t code = *c & (0x7F >> size);
+  for (size_t i = 1; i < size; ++i) {
+    if ((c[i] & 0xC0) != 0x80) return 0;
+    code = code << 6 | (c[i] & 0x3F);
+  }
+  const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < smallest[size] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return size;
 }
 
 void PrintGlyphs(const uint8_t* bytes, size_t length) {
@@ -339,25 +378,36 @@ const FieldSpec* RowOf(const Text* answer) {
 
 const Span& AnswerOf(const Text* answer) { return Found.Answers[RowOf(answer) - FormRows]; }
 
-void PrintSpan(const Span& span) { PrintGlyphs(Unscrambled + span.Start, span.Length); }
+// A column of the summary: a backslash, tab and line ends as \\\\, \\t, \\r
+// and \\n, any other control byte and any byte that is no part of a UTF-8
+// character as \\xHH, so that a file is always one line of six columns.
+void PrintSummaryColumn(const std::string& bytes) {
+  const unsigned char* c = reinterpret_cast<const unsigned char*>(bytes.c_str());
+  const unsigned char* end = c + bytes.size();
+  while (c < end) {
+    size_t size = Utf8CharacterSize(c);
+    const char* named = *c == '\\' ? "\\\\" : *c == '\t' ? "\\t" : *c == '\r' ? "\\r" : *c == '\n' ? "\\n" : nullptr;
+    if (named != nullptr) {
+      std::fputs(named, stdout);
+    } else if (size == 0 || *c < 0x20 || *c == 0x7F) {
+      std::fprintf(stdout, "\\x%02X", *c);
+    } else {
+      std::fwrite(c, 1, size, stdout);
+    }
+    c += size == 0 ? 1 : size;
+  }
+}
 
-// The stamp "1994-03-07 at 14:05" as its date and its time.
-bool StampParts(Span* date, Span* time) {
-  const size_t at = 4;  // " at "
-  const void* found = Found.Stamp.Present ? memmem(Unscrambled + Found.Stamp.Start, Found.Stamp.Length, " at ", at) : nullptr;
-  if (found == nullptr) return false;
-  *date = Found.Stamp;
-  date->Length = static_cast<size_t>(static_cast<const uint8_t*>(found) - (Unscrambled + date->Start));
-  *time = Found.Stamp;
-  time->Start = date->Start + date->Length + at;
-  time->Length = Found.Stamp.Length - date->Length - at;
-  return true;
+void PrintSpan(const Span& span) {
+  std::string utf8;
+  for (size_t i = span.Start; i < span.Start + span.Length; ++i) utf8 += Cp437ToUtf8(Unscrambled[i]);
+  PrintSummaryColumn(utf8);
 }
 
 // NAME, DATE TIME, HANDLE, APPLY AS, REAL NAME, yes or no: tab-separated;
 // what a damaged file lacks stays empty.
 void PrintSummary(const char* path) {
-  std::fputs(path, stdout);
+  PrintSummaryColumn(path);
   std::fputc('\t', stdout);
   Span date, time;
   if (StampParts(&date, &time)) {
@@ -379,17 +429,25 @@ const char* const AnswerNames[LabelledRowCount] = {
     "Handle", "ApplyAs", "RealName", "Age", "Affiliations", "Voice", "Email", "YearsBbsing", "ComputerType",
     "ModemSpeed", "Sysop", "BoardName", "BoardAff", "BoardPhone", "Board1", "Number1", "Board2", "Number2"};
 
-// A JSON string of UTF-8 bytes: quote and backslash escaped, and any
-// control byte (a file's name may hold one).
-void PrintJsonString(const char* utf8) {
+// A JSON string: quote and backslash escaped, a control byte as \\u00XX,
+// and a byte that is no part of a UTF-8 character (a file's name may hold
+// any) as U+FFFD, so that the line is valid UTF-8.
+void PrintJsonString(const char* bytes) {
   std::fputc('"', stdout);
-  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(utf8); *c != 0; ++c) {
-    if (*c == '"' || *c == '\\') std::fputc('\\', stdout);
-    if (*c < 0x20) {
+  const unsigned char* c = reinterpret_cast<const unsigned char*>(bytes);
+  while (*c != 0) {
+    size_t size = Utf8CharacterSize(c);
+    if (size == 0) {
+      std::fputs("\\ufffd", stdout);
+      size = 1;
+    } else if (*c == '"' || *c == '\\') {
+      std::fprintf(stdout, "\\%c", *c);
+    } else if (*c < 0x20) {
       std::fprintf(stdout, "\\u%04x", *c);
     } else {
-      std::fputc(*c, stdout);
+      std::fwrite(c, 1, size, stdout);
     }
+    c += size;
   }
   std::fputc('"', stdout);
 }

@@ -332,6 +332,18 @@ uint8_t DeleteWorkFile(const std::string& path) {
   return 0;
 }
 
+// A second descriptor of the new work file, kept until its delete; with
+// none to be had the file, still empty, is removed again.
+uint8_t KeepWorkFile(const std::string& path, int fd) {
+  Files.WorkFileKept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (Files.WorkFileKept >= 0) return 0;
+  uint8_t code = ErrorCode(errno);
+  struct stat made = {};
+  if (fstat(fd, &made) == 0) RemoveIfStill(path, made);
+  close(fd);
+  return code;
+}
+
 }  // namespace
 
 bool HostFileFailed() { return Files.Failed; }
@@ -343,7 +355,7 @@ uint8_t PlatformCreateFile(const char* name, uint16_t* handle) {
   uint8_t code = 0;
   if (IsWorkFile(name)) {
     code = CreateWorkFile(HostName(name), &fd);
-    if (code == 0) Files.WorkFileKept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (code == 0) code = KeepWorkFile(HostName(name), fd);
   } else if (IsApplicationFile(name)) {
     Files.ApplicationFileName = HostName(name);
     code = CreateApplicationFile(Files.ApplicationFileName, &fd);

@@ -359,6 +359,7 @@ void PollOnce(WaitFor what, uint64_t deadline) {
 }
 
 void Wait(WaitFor what, uint64_t deadline) {
+  PrepareCrashLog();
   if (what != WaitFor::Replies) PresenterShowFrame();
   for (;;) {
     bool woken = ActOnSignals(what);

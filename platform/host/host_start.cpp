@@ -1,6 +1,6 @@
 // The host's start on a terminal, shared by main and the host's tests. See
 // host_platform.h. Calls the emulated PC, the terminal, the input, the
-// presenter and the signals: the crash restore is set up here, above the
+// presenter, the log and the signals: the crash restore is set up here, above the
 // terminal and the presenter whose bytes it writes, so that the signals
 // call neither.
 #include <unistd.h>
@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "platform/host/host_platform.h"
+#include "platform/host/host_platform_log.h"
 #include "platform/host/presenter.h"
 #include "platform/host/signals.h"
 #include "platform/host/terminal.h"
@@ -28,6 +29,7 @@ void OnCrashSignal(int number) {
     length -= static_cast<size_t>(sent);
   }
   TerminalEmergencyRestore();
+  WriteCrashLog(number);
   raise(number);
 }
 

@@ -106,7 +106,7 @@ class TcpDoors(unittest.TestCase):
         wait_until(lambda: door.log().count(" exit=") >= 2, "both calls' log lines")
         self.assertIn(" charset=cp437 ", door.log())
         self.assertIn(" stem=%s exit=0 complete" % stem, door.log())
-        self.assertIn(" stem=- exit=255 break", door.log())
+        self.assertIn(" stem= exit=255 break", door.log())
 
     def test_socat_line(self):
         # socat hands its environment on: LANG=C gives code page 437.

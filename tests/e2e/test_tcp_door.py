@@ -5,7 +5,9 @@ from NAWS, Ctrl-L after a client's own echo, the sysop's log line on
 standard error, and a caller who types ahead and hangs up.
 """
 
+import os
 import re
+import signal
 import unittest
 
 from applicants import SHORT
@@ -21,7 +23,7 @@ OFFER = b"\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f"
 WHOLE_INTERVIEW = "".join(answer + "\r" for answer in SHORT.typed())
 SMALL_NOTICE = "zorvapp needs a terminal of at least 80x24; this one is "
 LOG_LINE = re.compile(rb"zorvapp\[\d+\] \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d{4} peer=(\S+) charset=(\S+) "
-                      rb"fades=(\S+) stem=(\S+) exit=(\d+) (\S+)\n")
+                      rb"fades=(\S+) stem=(\S*) exit=(\d+) ([a-z-]+(?: \d+)?)\n")
 
 
 def naws(columns, rows):
@@ -129,21 +131,42 @@ class LogAndHangUp(TcpSteps, unittest.TestCase):
                 self.assertEqual(match.groups()[1:], (b"utf-8", match.group(3), b"Zed", b"0", b"complete"))
 
     def test_the_log_line_of_each_way_out(self):
-        # (what the caller does, stem, exit code, meaning)
-        cases = [(b"\xff\xf4", b"-", b"255", b"break"), (b"", b"-", b"129", b"hang-up")]
-        for typed, stem, code, meaning in cases:
+        # (what the caller does, or the signal the run gets, exit code,
+        # meaning); no file yet, so no stem. A crash signal's line comes
+        # from its handler.
+        cases = [(b"\xff\xf4", b"255", b"break"), (b"", b"129", b"hang-up"),
+                 (signal.SIGSEGV, b"139", b"signal 11"), (signal.SIGABRT, b"134", b"signal 6")]
+        for typed, code, meaning in cases:
             with self.subTest(meaning=meaning):
                 app = self.start(naws(80, 25), socket="tcp")
                 self.at_field(app, HANDLE)
                 app.send(b"Ze")
                 app.wait_for_text(HANDLE[0], HANDLE[1], "Ze")
-                app.send(typed)
-                app.close_input()
+                if isinstance(typed, bytes):
+                    app.send(typed)
+                    app.close_input()
+                else:
+                    os.kill(app.program.pid, typed)
                 app.wait_exit()
                 match = LOG_LINE.fullmatch(app.log())
                 self.assertIsNotNone(match, app.log())
                 self.assertRegex(match.group(1), rb"127\.0\.0\.1:\d+")
-                self.assertEqual(match.group(4, 5, 6), (stem, code, meaning))
+                self.assertEqual(match.group(4, 5, 6), (b"", code, meaning))
+
+    def test_the_stem_in_printable_ascii(self):
+        # "-" is a stem like any other; a letter beyond ASCII is its UTF-8
+        # bytes as \xHH, so the line stays printable ASCII.
+        for stem, logged in (("-", rb"-"), ("N\u00f6rd", rb"N\xC3\xB6rd")):
+            with self.subTest(stem=stem):
+                app = self.start(naws(80, 25), socket="pair")
+                app.send("".join(answer + "\r" for answer in SHORT.typed()[:-1]) + stem + "\r")
+                app.close_input()
+                self.assertEqual(app.wait_exit(RUN_TIMEOUT), 0)
+                log = app.log()
+                match = LOG_LINE.fullmatch(log)
+                self.assertIsNotNone(match, log)
+                self.assertEqual(match.group(4, 5, 6), (logged, b"0", b"complete"))
+                self.assertTrue(all(32 <= byte < 127 for byte in log[:-1]), log)
 
     def test_no_answer_in_the_log(self):
         app = self.start(naws(80, 25), socket="pair")

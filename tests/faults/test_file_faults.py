@@ -19,6 +19,7 @@ answers from copies staged where nobody may read them.
 """
 import errno
 import os
+import resource
 import shutil
 import subprocess
 import signal
@@ -54,9 +55,14 @@ def driver_command(applicant, stem, as_uid=None):
     return command if as_uid is None else as_user(as_uid, command)
 
 
-def run_driver(directory, applicant, stem, as_uid=None, env=None, umask=-1):
+def run_driver(directory, applicant, stem, as_uid=None, env=None, umask=-1, limits=()):
+    """limits: (resource, value) pairs set in the run (resource.setrlimit)."""
+    def set_limits():
+        for limit, value in limits:
+            resource.setrlimit(limit, (value, value))
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)  # as the program ignores it
     result = subprocess.run(driver_command(applicant, stem, as_uid), cwd=directory, capture_output=True, timeout=20,
-                            env=env, umask=umask)
+                            env=env, umask=umask, preexec_fn=set_limits if limits else None)
     return result.stdout, result.returncode
 
 
@@ -123,6 +129,15 @@ class FullDisk(Mounted):
         fill_leaving(self.directory, 1, 4096)
         output, code = run_driver(self.directory, "not-sysop", "Zorro")
         self.assertStopped(output, code, b"Runtime error 101 at 0002:0060.\r\n", 101)
+        self.assertEqual(names(self.directory), {"TEMP.$$$"})
+        self.assertEqual(read_bytes(os.path.join(self.directory, "TEMP.$$$")), golden("applicant_not_sysop.txt"))
+
+    def test_no_inode_for_the_application_file(self):
+        # The directory and the work file take the two inodes: the create
+        # of step 5 finds no room, a full disk like any other.
+        self.mount_tmpfs("size=64k,nr_inodes=2")
+        output, code = run_driver(self.directory, "not-sysop", "Zorro")
+        self.assertStopped(output, code, b"Runtime error 101 at 0002:0030.\r\n", 101)
         self.assertEqual(names(self.directory), {"TEMP.$$$"})
         self.assertEqual(read_bytes(os.path.join(self.directory, "TEMP.$$$")), golden("applicant_not_sysop.txt"))
 
@@ -262,6 +277,36 @@ class StalledDisk(Mounted):
         self.assertEqual(names(self.directory), {"Zorro.app"})
         self.assertEqual(os.stat(self.path("Zorro.app")).st_mode & 0o777, 0o200)
         self.assertEqual(scrambled(read_bytes(self.path("Zorro.app"))), golden("applicant_not_sysop.txt"))
+
+
+class ErrorCodes(Mounted):
+    """Failures of the machine rather than the disk, each with its code and
+    the check it stops at."""
+
+    def test_limits_of_the_run(self):
+        # Descriptors: four are one too few for the work file's second, five
+        # for the application file's. The file size limit: the first buffer.
+        text = golden("applicant_not_sysop.txt")
+        cases = [("no descriptor for the work file", [(resource.RLIMIT_NOFILE, 4)], 24, "0002:0010", {}),
+                 ("no descriptor for the application file", [(resource.RLIMIT_NOFILE, 5)], 24, "0002:0030",
+                  {"TEMP.$$$": text}),
+                 ("file size limit", [(resource.RLIMIT_FSIZE, 0)], 27, "0001:0040", {"TEMP.$$$": b""})]
+        for label, limits, error, location, left in cases:
+            with self.subTest(label):
+                for leftover in os.listdir(self.directory):
+                    os.remove(os.path.join(self.directory, leftover))
+                output, code = run_driver(self.directory, "not-sysop", "Zorro", limits=limits)
+                self.assertStopped(output, code, b"Runtime error %03d at %s.\r\n" % (error, location.encode()), error)
+                self.assertEqual({name: read_bytes(os.path.join(self.directory, name))
+                                  for name in names(self.directory)}, left)
+
+    def test_directory_removed_while_the_form_was_shown(self):
+        gone = os.path.join(self.directory, "gone")
+        os.mkdir(gone)
+        result = subprocess.run(["sh", "-c", 'cd "$1" && rmdir "$1" && exec "$2" not-sysop Zorro', "sh", gone,
+                                 DRIVER], capture_output=True, timeout=20)
+        self.assertStopped(result.stdout, result.returncode, b"Runtime error 002 at 0002:0010.\r\n", errno.ENOENT)
+        self.assertEqual(names(self.directory), set())
 
 
 class RefusedCreate(Mounted):

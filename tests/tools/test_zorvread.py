@@ -143,6 +143,12 @@ class DamagedAndStrangeFiles(ReaderFixture, unittest.TestCase):
             "bare CR in the header": (text.replace(b"[1996", b"[\r1996"),
                                       b"line 1: holds a bare CR (byte 13) inside the line"),
             "cut between CR and LF": (text[:-1], b"line 26: has no line end (CR LF)"),
+            "stamp without its at": (text.replace(b" at 09:05]", b" 09:05]"),
+                                     b"line 1: the header's date and time are broken"),
+            "stamp empty": (text.replace(b"[1996-03-07 at 09:05]", b"[]"),
+                            b"line 1: the header's date and time are broken"),
+            "stamp of its at alone": (text.replace(b"[1996-03-07 at 09:05]", b"[ at ]"),
+                                      b"line 1: the header's date and time are broken"),
         }
         for label, (damaged, problem) in cases.items():
             result = self.read("--raw", self.file_holding(scrambled(damaged)))
@@ -229,6 +235,36 @@ class Inbox(unittest.TestCase):
         self.assertEqual(objects[3]["File"], "NONE.app")
         self.assertEqual(objects[3]["Problem"], "cannot read it: No such file or directory")
         self.assertEqual(len(objects), 4)
+
+    def test_hostile_names_stay_one_record(self):
+        # Bytes that are no UTF-8, a tab, a line end, a backslash: in --json
+        # each file is one line of valid UTF-8 JSON, the bytes that are no
+        # UTF-8 as U+FFFD; in --summary one line of six columns, each such
+        # byte shown escaped.
+        names = [(b"\xff\xfe.app", "\ufffd\ufffd.app", b"\\xFF\\xFE.app"),
+                 (b"Tab\there.app", "Tab\there.app", b"Tab\\there.app"),
+                 (b"Line\nend.app", "Line\nend.app", b"Line\\nend.app"),
+                 (b"CR\rhere.app", "CR\rhere.app", b"CR\\rhere.app"),
+                 (b"Back\\slash.app", "Back\\slash.app", b"Back\\\\slash.app"),
+                 ("Bell\a\u00f6.app".encode(), "Bell\a\u00f6.app", "Bell\\x07\u00f6.app".encode())]
+        paths = []
+        for name, _, _ in names:
+            with open(os.path.join(os.fsencode(self.directory.name), name), "wb") as f:
+                f.write(scrambled(self.NOT_SYSOP))
+            paths.append(name)
+        as_json = self.read("--json", *paths)
+        self.assertEqual(as_json.returncode, 0, as_json.stderr)
+        lines = as_json.stdout.split(b"\n")
+        self.assertEqual(lines[-1], b"")
+        self.assertEqual([json.loads(line.decode("utf-8"))["File"] for line in lines[:-1]],
+                         [shown for _, shown, _ in names])
+        summary = self.read("--summary", *paths)
+        self.assertEqual(summary.returncode, 0, summary.stderr)
+        rows = summary.stdout.split(b"\n")
+        self.assertEqual(rows[-1], b"")
+        self.assertEqual([row.split(b"\t") for row in rows[:-1]],
+                         [[escaped, b"1996-03-07 09:05", b"Zorro", b"Courier", b"Kalle Anka", b"no"]
+                          for _, _, escaped in names])
 
     def test_write_error_on_standard_output(self):
         for args in ([], ["--raw"], ["--summary"], ["--json"]):
