@@ -49,6 +49,7 @@ void RuntimeErrorStop(uint8_t code, CheckLocation location) {
   *end++ = ':';
   end = PutHexDigits(end, static_cast<uint16_t>(location & 0xFFFF));
   end = PutLiteral(end, ".\r\n");
+  PlatformFinishScreenForReport();
   PlatformWriteStandardOutput(report, static_cast<uint16_t>(end - report));
   PlatformExit(code);
 }

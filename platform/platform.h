@@ -82,8 +82,17 @@ uint8_t PlatformWriteFile(uint16_t handle, const uint8_t* buffer, uint16_t count
 uint8_t PlatformCloseFile(uint16_t handle);
 uint8_t PlatformDeleteFile(const char* name);
 
+// Before the run-time error report: the screen as it stands is finished,
+// so that the report comes after it and nothing is drawn over it (the
+// host's last frame; nothing on DOS, where the console is the screen).
+void PlatformFinishScreenForReport();
 // Standard output through the operating system, bypassing the console.
 void PlatformWriteStandardOutput(const char* bytes, uint16_t length);
+
+// After a complete run the closing screen stays for the applicant to read
+// until a key or its time is up (the host, whose caller's board would draw
+// over it at once); on DOS the screen simply stays.
+void PlatformHoldClosingScreen();
 
 // Ends the program with the exit code: one of these, or a failed file
 // operation's error code.

@@ -102,6 +102,7 @@ void FileNamePhase() {
   FadeIn();
   RestorePalette();
   ShowCursor();
+  PlatformHoldClosingScreen();
   PlatformExit(CompletedExitCode);
 }
 

@@ -371,10 +371,16 @@ uint8_t PlatformDeleteFile(const char* name) {
   return FileCall(r);
 }
 
+// The console writes into the screen itself: nothing is pending.
+void PlatformFinishScreenForReport() {}
+
 void PlatformWriteStandardOutput(const char* bytes, uint16_t length) {
   Registers r = {Function(DosWriteFile), StandardOutput, length, Low16(bytes)};
   CallDos(r);
 }
+
+// The closing screen stays after the exit, at the DOS prompt.
+void PlatformHoldClosingScreen() {}
 
 void PlatformExit(uint8_t code) {
   GiveBackMachine();

@@ -191,24 +191,29 @@ bool KeysFromBeforeTheSignalWait(WaitFor what) {
   return !Host.Keys.empty();
 }
 
-// A stop at a wait, also in a fade or a pause: the screen whole in its own
-// colours, the cursor shown, then 'last' where the cursor stands, so that a
-// shell's prompt comes on the row below: "^C" and a line end for a break, a
-// line end alone for a signal or a hang-up.
-[[noreturn]] void StopAtWait(const char* last, uint8_t code) {
+// Every way out, once: the screen whole in its own colours, the cursor
+// shown and the terminal's colours back (the stop), then 'last' where the
+// cursor stands, so that a shell's prompt comes on the row below ("^C" and
+// a line end for a break at a wait, a line end alone for a signal or a
+// hang-up, nothing for the core's own exit); then the terminal given back,
+// the log line, the exit.
+[[noreturn]] void EndRun(const char* last, uint8_t code) {
   TerminalBeginLeaving();
   PresenterPutBackPaletteAndCursor();
   PresenterStop();
   TerminalWrite(last);
-  PlatformExit(code);
+  TerminalDrain();
+  LeaveTerminal();
+  WriteRunLog(code);
+  exit(code);
 }
 
 // A break before the stem is in stops the run at once. After the stem the
 // file phase completes first, and the core stops at the notice's first
 // write.
-[[noreturn]] void StopOnBreakAtWait() { StopAtWait("^C\r\n", BreakExitCode); }
+[[noreturn]] void StopOnBreakAtWait() { EndRun("^C\r\n", BreakExitCode); }
 
-[[noreturn]] void StopOnHangUp() { StopAtWait("\r\n", HangUpExitCode); }
+[[noreturn]] void StopOnHangUp() { EndRun("\r\n", HangUpExitCode); }
 
 // A stop from outside (job control, a sysop): the terminal is given back as
 // at exit before the run stops, and taken again when it continues. A run
@@ -246,7 +251,7 @@ bool ActOnSignals(WaitFor what) {
   }
   bool closing = what == WaitFor::ClosingScreen;
   if (EndingSignal() != 0 && !closing && SignalsAndHangUpsMayEndTheRun() && !KeysFromBeforeTheSignalWait(what)) {
-    StopAtWait("\r\n", static_cast<uint8_t>(SignalExitCodeBase + EndingSignal()));
+    EndRun("\r\n", static_cast<uint8_t>(SignalExitCodeBase + EndingSignal()));
   }
   if (InterruptSignalled()) Host.BreakTyped = true;
   return woken;
@@ -256,7 +261,7 @@ bool ActOnSignals(WaitFor what) {
 // run ends as a hang-up does.
 void ActOnIdleCaller() {
   uint64_t idle = PcNowMicroseconds() - Host.LastKeyAt;
-  if (idle >= IdleEndMicroseconds) StopAtWait("\r\n", IdleExitCode);
+  if (idle >= IdleEndMicroseconds) EndRun("\r\n", IdleExitCode);
   if (idle < IdleBeepMicroseconds || Host.IdleBeeped) return;
   Host.IdleBeeped = true;
   PresenterShowFrame();
@@ -463,20 +468,24 @@ void PlatformReadTime(uint16_t* hour, uint16_t* minute) {
   *minute = static_cast<uint16_t>(local.tm_min);
 }
 
-// The run-time error report: after the screen as it stands, the bytes as
-// they are (they carry their own CR LF).
-void PlatformWriteStandardOutput(const char* bytes, uint16_t length) {
+// The last frame, the screen whole in its own colours: the report's bytes
+// go after it, and the stop draws nothing over them.
+void PlatformFinishScreenForReport() {
   PresenterPutBackPaletteAndCursor();
   PresenterYieldCursor();
+}
+
+// The run-time error report: the bytes as they are (they carry their own
+// CR LF).
+void PlatformWriteStandardOutput(const char* bytes, uint16_t length) {
   TerminalWrite(bytes, length);
   TerminalDrain();
 }
 
-// After a complete run the closing screen stays until a key, which is
-// taken, or its time is up; an ending input or signal ends it at once.
-// Keys typed before it was shown (during the file phase and the fade-in)
-// do not end it.
-void HoldTheClosingScreen() {
+// The closing screen stays until a key, which is taken, or its time is up;
+// an ending input or signal ends it at once. Keys typed before it was
+// shown (during the file phase and the fade-in) do not end it.
+void PlatformHoldClosingScreen() {
   ReadArrivedInput();
   Host.Keys.clear();
   Host.BreakTyped = false;
@@ -486,12 +495,5 @@ void HoldTheClosingScreen() {
 }
 
 void PlatformExit(uint8_t code) {
-  if (code == 0 && HostWorkFileDeleted()) HoldTheClosingScreen();
-  TerminalBeginLeaving();
-  PresenterPutBackPaletteAndCursor();
-  PresenterStop();
-  TerminalDrain();
-  LeaveTerminal();
-  WriteRunLog(code);
-  exit(code);
+  EndRun("", code);
 }

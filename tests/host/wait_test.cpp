@@ -272,7 +272,11 @@ TEST(WaysOut, GiveTheTerminalBackAsFound) {
       {"SIGINT", [](int) { raise(SIGINT); PlatformWaitForKey(); PlatformExit(255); },
        ::testing::ExitedWithCode(255)},
       {"run-time error",
-       [](int) { PlatformWriteStandardOutput("Runtime error\r\n", 15); PlatformExit(5); },
+       [](int) {
+         PlatformFinishScreenForReport();
+         PlatformWriteStandardOutput("Runtime error\r\n", 15);
+         PlatformExit(5);
+       },
        ::testing::ExitedWithCode(5)},
       {"SIGTERM", [](int) { raise(SIGTERM); PlatformPause(5000); },
        ::testing::ExitedWithCode(TerminateExitCode)},

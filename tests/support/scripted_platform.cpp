@@ -95,6 +95,10 @@ void PlatformReadTime(uint16_t* hour, uint16_t* minute) {
   *minute = Machine.Minute;
 }
 
+void PlatformFinishScreenForReport() {}
+
+void PlatformHoldClosingScreen() {}
+
 void PlatformWriteStandardOutput(const char* bytes, uint16_t length) {
   Machine.StandardOutput.append(bytes, length);
 }
