@@ -111,6 +111,10 @@ struct HostState {
 };
 HostState Host;
 
+// The time of a fade that nothing shows (PresenterFadeUnseen), passed at
+// once: the emulated PC's clock runs this far ahead of the real one.
+uint64_t SkippedMicroseconds = 0;
+
 enum class WaitFor { Key, Deadline, Replies, ClosingScreen };
 
 void TypingSeen() {
@@ -370,6 +374,13 @@ void Wait(WaitFor what, uint64_t deadline) {
     bool woken = ActOnSignals(what);
     StopIfDue(what);
     if (WaitOver(what, deadline)) return;
+    if (what == WaitFor::Deadline && PresenterFadeUnseen()) {
+      // What has come is still taken: a hang-up or a break ends the run.
+      ReadArrivedInput();
+      StopIfDue(what);
+      SkippedMicroseconds += deadline - PcNowMicroseconds();
+      return;
+    }
     // The signal may have been a resize: the presenter redraws for it. A
     // frame held back for the link goes once the link can carry it.
     if ((woken || Host.ScreenAskedFor || PresenterFrameHeld()) && what != WaitFor::Replies) PresenterShowFrame();
@@ -404,7 +415,8 @@ void AwaitPresenterReplies() {
 uint64_t PcNowMicroseconds() {
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
+  return static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u +
+         SkippedMicroseconds;
 }
 
 void PcSleepUntilMicroseconds(uint64_t microseconds) { Wait(WaitFor::Deadline, microseconds); }

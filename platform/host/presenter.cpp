@@ -76,6 +76,10 @@ bool PresenterScreenArriving() {
 
 void PresenterRedraw() { RedrawAsked = true; }
 
+bool PresenterFadeUnseen() {
+  return RepliesSettled() && !PaletteFadesTheirScreen() && !PaletteFirstFadeOutOver();
+}
+
 const char* PresenterMeansName() {
   switch (Palette.Means) {
     case MeansTerminalPalette: return "palette";

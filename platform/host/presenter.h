@@ -55,6 +55,11 @@ bool PresenterFrameHeld();
 // it fades on the caller's screen and not on the way there.
 bool PresenterScreenArriving();
 
+// The first fade-out while nothing the terminal shows can fade (24-bit,
+// 256 colours, held back: the screen is cleared at once): its time need not
+// be spent on a blank screen.
+bool PresenterFadeUnseen();
+
 // Ctrl-L: the next frame clears and draws the whole screen, and puts the
 // cursor back by an absolute move, whatever the terminal showed meanwhile
 // (a client's own echo).

@@ -97,6 +97,11 @@ CellColouring ColouringNow(const TerminalFacts& facts, bool last) {
           facts.Utf8, Replies.Cterm, (trueColour || colours256) && last};
 }
 
+// Until the display is first black, what the terminal showed before the
+// run stays, to fade with its colours where the means sets them; where it
+// cannot fade, it is cleared at once.
+bool KeepsTheirScreen() { return !Palette.FirstBlack && PaletteFadesTheirScreen(); }
+
 // One frame into the buffer, after what is there; the last one before the
 // terminal is given back sets every colour exactly.
 void AppendFrame(PresenterBytes& out, const TerminalFacts& facts, bool resized, bool last) {
@@ -115,6 +120,14 @@ void AppendFrame(PresenterBytes& out, const TerminalFacts& facts, bool resized, 
   int rows = ShownRows(facts);
   bool whole = false;
   HideCursorFirst(out, rows);
+  if (KeepsTheirScreen()) {
+    bool changed = PaletteAppendDarkening(out) | PaletteAppendDefaultColours(out, Replies);
+    PaletteAppendCheck(out, Replies);
+    if (!PaletteFirstFadeOutOver()) {
+      if (changed) PresenterBracket(out);
+      return;
+    }
+  }
   if (!State.Cleared) {
     ClearCells(out, ColouringNow(facts, last));
     State.Cleared = true;
@@ -168,7 +181,7 @@ const PresenterBytes& PresenterStopBytes(const TerminalFacts& facts, bool resize
   if (RepliesSettled() && !State.CursorYielded) AppendFrame(Frame, facts, resized, true);
   PaletteAppendRestore(Frame, Replies, false);
   PresenterAppend(Frame, "\x1b[0m");
-  if (RepliesSettled() && !TooSmall(facts) && !State.CursorYielded) {
+  if (RepliesSettled() && !TooSmall(facts) && !State.CursorYielded && !KeepsTheirScreen()) {
     int rows = ShownRows(facts);
     int row = Pc.CursorRow < rows ? Pc.CursorRow : rows - 1;
     int column = Pc.CursorColumn < ScreenColumns ? Pc.CursorColumn : ScreenColumns - 1;

@@ -72,8 +72,32 @@ bool AppendChanges(PresenterBytes& out, bool brightening) {
   return any;
 }
 
+void AppendDefaultColour(PresenterBytes& out, unsigned which, const char* text) {
+  PresenterAppend(out, which == DefaultForeground ? OscForeground : OscBackground);
+  PresenterAppend(out, text);
+  PresenterAppend(out, StringTerminator);
+}
+
+// How many levels the DAC's colours have come down from settle: how far
+// a fade-out has gone.
+int LevelsDown() {
+  int most = 0;
+  for (uint8_t colour = 0; colour < 16; ++colour) {
+    for (int c = 0; c < 3; ++c) {
+      int down = Palette.SettledRgb[colour][c] - TextColourRgb(colour)[c];
+      if (down > most) most = down;
+    }
+  }
+  return most;
+}
+
 void AppendRestoreFor(PresenterBytes& out, PresenterMeans means, const TerminalReplies& replies,
                       bool everyColour) {
+  for (unsigned which = 0; which < 2; ++which) {
+    const ReplyColour& reply = replies.Defaults[which];
+    bool couldChange = everyColour && reply.Read && SetsTerminalColours(means);
+    if (Palette.DefaultsChanged[which] || couldChange) AppendDefaultColour(out, which, reply.Text);
+  }
   bool any = false;
   for (uint8_t index = 0; index < 16; ++index) {
     if (!everyColour && !Palette.Changed[AnsiIndex(index)]) continue;
@@ -151,6 +175,7 @@ PresenterMeans PaletteSettle(const TerminalReplies& replies, const TerminalFacts
     }
     std::memcpy(Palette.SettledRgb[colour], TextColourRgb(colour), 3);
   }
+  for (unsigned which = 0; which < 2; ++which) std::memcpy(Palette.DefaultsSent[which], replies.Defaults[which].Rgb, 3);
   PalettePrepareEmergency(replies);
   return Palette.Means;
 }
@@ -207,6 +232,42 @@ bool PaletteTakeDrop(PresenterBytes& out, const TerminalReplies& replies) {
   std::memset(Palette.Changed, 0, sizeof Palette.Changed);
   PalettePrepareEmergency(replies);
   return true;
+}
+
+bool PaletteFadesTheirScreen() { return SetsTerminalColours(Palette.Means) && !Palette.Dropped; }
+
+bool PaletteFirstFadeOutOver() {
+  if (Palette.FirstBlack) return true;
+  for (uint8_t colour = 0; colour < 16; ++colour) {
+    const uint8_t* rgb = TextColourRgb(colour);
+    if (rgb[0] || rgb[1] || rgb[2]) return false;
+  }
+  Palette.FirstBlack = true;
+  return true;
+}
+
+bool PaletteAppendDefaultColours(PresenterBytes& out, const TerminalReplies& replies) {
+  int down = LevelsDown();
+  bool any = false;
+  for (unsigned which = 0; which < 2; ++which) {
+    const ReplyColour& reply = replies.Defaults[which];
+    if (!reply.Read) continue;
+    uint8_t rgb[3];
+    for (int c = 0; c < 3; ++c) rgb[c] = static_cast<uint8_t>(reply.Rgb[c] > down ? reply.Rgb[c] - down : 0);
+    if (std::memcmp(rgb, Palette.DefaultsSent[which], 3) == 0) continue;
+    char text[20] = "rgb:";
+    PresenterBytes set = {text, sizeof text, 0, 4};
+    for (int c = 0; c < 3; ++c) {
+      if (c > 0) PresenterAppendChar(set, '/');
+      PresenterAppendHexByte(set, EightBits(rgb[c]));
+    }
+    text[set.End] = 0;
+    AppendDefaultColour(out, which, text);
+    std::memcpy(Palette.DefaultsSent[which], rgb, 3);
+    Palette.DefaultsChanged[which] = true;
+    any = true;
+  }
+  return any;
 }
 
 bool PaletteHidesScreen() { return Palette.Means == MeansHeldBack && !Palette.Revealed; }

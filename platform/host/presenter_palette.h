@@ -11,6 +11,8 @@
 //   OSC 4 ; i ; ? ST              after the first change: did it take?
 //                                 (answered for at most a second)
 //   OSC 4 ; i ; <as read> ST      the end: a colour back exactly as read
+//   OSC 10 / 11 ; rgb:rr/gg/bb ST  the first fade-out: the default colours
+//   OSC 10 / 11 ; <as read> ST     the end: the default colours back
 //   OSC 104 ; i ST                the end: a colour set but never read, reset
 //   OSC 104 ST                    the end on CTerm: its whole palette reset
 //   ESC ] P i rrggbb              the Linux console's colour set
@@ -57,6 +59,12 @@ struct PaletteState {
   uint8_t CheckIndex = 0;  // OSC 4 index asked back
   uint8_t CheckRgb[3] = {};
   uint64_t CheckAskedAt = 0;  // microseconds, PcNowMicroseconds
+  // The terminal's default foreground and background (OSC 10, 11), faded
+  // with its palette in the first fade-out where they were read.
+  uint8_t DefaultsSent[2][3] = {};
+  bool DefaultsChanged[2] = {};
+  // The display has been black since settle: the first fade-out is over.
+  bool FirstBlack = false;
 };
 
 extern PaletteState Palette;
@@ -81,6 +89,17 @@ bool PaletteCheckAwaited();
 // Once the means was dropped: the colours sent are put back, and true says
 // that every cell is to be drawn again.
 bool PaletteTakeDrop(PresenterBytes& out, const TerminalReplies& replies);
+
+// Whether the means sets the terminal's own colours, so that what it
+// showed before the run (a shell, a board's menu) fades with them.
+bool PaletteFadesTheirScreen();
+// Whether the display has been black since settle (the first fade-out is
+// over); looks at the DAC now.
+bool PaletteFirstFadeOutOver();
+// In the first fade-out: the default foreground and background that were
+// read, darkened as far as the DAC's colours have come from settle. True
+// when anything was appended.
+bool PaletteAppendDefaultColours(PresenterBytes& out, const TerminalReplies& replies);
 
 // Held back: whether the machine's screen is hidden now.
 bool PaletteHidesScreen();

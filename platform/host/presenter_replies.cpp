@@ -82,6 +82,25 @@ bool ReadComponent(const uint8_t*& at, const uint8_t* end, uint8_t* sixBits) {
   return true;
 }
 
+// "rgb:R/G/B" from 'at' to the body's end: its six-bit value and its text.
+bool ReadColourText(const uint8_t* at, const uint8_t* end, ReplyColour* colour) {
+  const uint8_t* text = at;
+  if (!StartsWith(at, static_cast<size_t>(end - at), "rgb:")) return false;
+  at += 4;
+  uint8_t rgb[3];
+  for (int c = 0; c < 3; ++c) {
+    if (c > 0 && (at == end || *at++ != '/')) return false;
+    if (!ReadComponent(at, end, &rgb[c])) return false;
+  }
+  if (at != end) return false;
+  colour->Read = true;
+  std::memcpy(colour->Rgb, rgb, 3);
+  size_t textLength = static_cast<size_t>(end - text);
+  std::memcpy(colour->Text, text, textLength);
+  colour->Text[textLength] = 0;
+  return true;
+}
+
 // The end of an OSC string's body, before its terminator; null when the
 // bytes have none.
 const uint8_t* BodyEnd(const uint8_t* bytes, size_t length) {
@@ -127,21 +146,19 @@ bool ParseColourReply(const uint8_t* bytes, size_t length, unsigned* index, Repl
   } else if (number > 15 || at == end || *at++ != ';') {
     return false;
   }
-  const uint8_t* text = at;
-  if (!StartsWith(at, static_cast<size_t>(end - at), "rgb:")) return false;
-  at += 4;
-  uint8_t rgb[3];
-  for (int c = 0; c < 3; ++c) {
-    if (c > 0 && (at == end || *at++ != '/')) return false;
-    if (!ReadComponent(at, end, &rgb[c])) return false;
-  }
-  if (at != end) return false;
+  if (!ReadColourText(at, end, colour)) return false;
   *index = number;
-  colour->Read = true;
-  std::memcpy(colour->Rgb, rgb, 3);
-  size_t textLength = static_cast<size_t>(end - text);
-  std::memcpy(colour->Text, text, textLength);
-  colour->Text[textLength] = 0;
+  return true;
+}
+
+bool ParseDefaultColourReply(const uint8_t* bytes, size_t length, DefaultColour* which, ReplyColour* colour) {
+  const uint8_t* end = BodyEnd(bytes, length);
+  if (end == nullptr) return false;
+  size_t body = static_cast<size_t>(end - bytes);
+  bool foreground = StartsWith(bytes, body, OscForeground);
+  if (!foreground && !StartsWith(bytes, body, OscBackground)) return false;
+  if (!ReadColourText(bytes + 5, end, colour)) return false;
+  *which = foreground ? DefaultForeground : DefaultBackground;
   return true;
 }
 
@@ -196,6 +213,8 @@ void TakeReplyInto(TerminalReplies& replies, const uint8_t* bytes, size_t length
   unsigned index = 0;
   ReplyColour colour;
   if (ParseColourReply(bytes, length, &index, &colour) && index < 16) replies.Colours[index] = colour;
+  DefaultColour which = DefaultForeground;
+  if (ParseDefaultColourReply(bytes, length, &which, &colour)) replies.Defaults[which] = colour;
 }
 
 // The probe starts at column 1.
@@ -217,6 +236,12 @@ void AppendQuery(PresenterBytes& out, const TerminalFacts& facts) {
     PresenterAppend(out, OscColour);
     PresenterAppendNumber(out, index);
     PresenterAppend(out, ";?");
+    PresenterAppend(out, StringTerminator);
+  }
+  for (const char* osc : {OscForeground, OscBackground}) {
+    if (facts.LinuxConsole) break;
+    PresenterAppend(out, osc);
+    PresenterAppendChar(out, '?');
     PresenterAppend(out, StringTerminator);
   }
   PresenterAppend(out, VersionQuestion);

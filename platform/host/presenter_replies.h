@@ -11,10 +11,11 @@
 //   CSI 2 H, CSI 0;8;30;40 m, "\xc3\xa4",  the charset probe, where a
 //   CSI 6 n, CSI 2 H, CSI 0 m, CSI K       two-byte UTF-8 character left the
 //                                          cursor, its row then erased
-//   OSC 4 ; i ; ? ST (16 of them),         the terminal's colours, its name
-//   CSI > q, CSI c                         and version (XTVERSION, where it
-//                                          answers: tmux does), and DA1,
-//                                          whose answer ends the wait
+//   OSC 4 ; i ; ? ST (16 of them),         the terminal's colours, its
+//   OSC 10 ; ? ST, OSC 11 ; ? ST,          default foreground and background,
+//   CSI > q, CSI c                         its name and version (XTVERSION,
+//                                          where it answers: tmux does), and
+//                                          DA1, whose answer ends the wait
 #ifndef ZORVAPP_PLATFORM_HOST_PRESENTER_REPLIES_H
 #define ZORVAPP_PLATFORM_HOST_PRESENTER_REPLIES_H
 
@@ -46,6 +47,7 @@ struct TerminalReplies {
   DeviceAnswer Device;  // the kind of the DA1 answer, once seen
   bool Tmux;            // XTVERSION named tmux
   ReplyColour Colours[16];  // by OSC 4 (ANSI) index
+  ReplyColour Defaults[2];  // by DefaultForeground, DefaultBackground (OSC 10, 11)
   int ProbeColumn;          // 1-based, 0 until the probe's report came
   // Where the question stands: asked, its wait over, DA1's answer come.
   bool QuerySent;
@@ -93,6 +95,11 @@ DeviceAnswer ParseDeviceAttributes(const uint8_t* bytes, size_t length);
 // NumberlessColour.
 bool ParseColourReply(const uint8_t* bytes, size_t length, unsigned* index, ReplyColour* colour);
 const unsigned NumberlessColour = 16;
+
+// "ESC ] 10 ; rgb:R/G/B" or "ESC ] 11 ; ...", ended as above: the default
+// foreground (DefaultForeground) or background.
+enum DefaultColour : unsigned { DefaultForeground, DefaultBackground };
+bool ParseDefaultColourReply(const uint8_t* bytes, size_t length, DefaultColour* which, ReplyColour* colour);
 
 // An XTVERSION answer, "ESC P > | name version ESC \": whether it names tmux.
 bool ParseVersionNamesTmux(const uint8_t* bytes, size_t length);

@@ -7,6 +7,7 @@ with is worked out from the OSC 4 sets and OSC 104 resets, or the Linux
 console's ESC ] P sets and ESC ] R reset, in the program's output.
 """
 import os
+import re
 import unittest
 
 from applicants import SHORT
@@ -97,6 +98,7 @@ class PaletteAfterTheRun(unittest.TestCase):
                 else:
                     self.assertEqual(terminal.colour_sets, 0, "colours set on a terminal without a palette")
                 self.assertEqual(terminal.colours, terminal.initial)
+                self.assertEqual(terminal.defaults, terminal.initial_defaults, "the default colours")
 
     def test_terminal_that_answers_the_palette_query(self):
         self.check("osc4")
@@ -118,6 +120,29 @@ class PaletteAfterTheRun(unittest.TestCase):
 
     def test_cterm_bbs_client(self):
         self.check("cterm")
+
+
+class TheFirstFadeOut(unittest.TestCase):
+    """What the terminal showed before the run (a shell, a board's menu)
+    fades with its palette and default colours and is cleared only once
+    black; where nothing can fade it, it is cleared at once."""
+
+    def test_the_terminals_own_screen_fades_before_the_clear(self):
+        for means in ("osc4", "truecolor", "plain"):
+            with self.subTest(means=means):
+                options, terminal_name = MEANS[means]
+                with Zorvapp(**options) as app:
+                    break_in_a_field(app)
+                    output = app.output_bytes()
+                before_the_clear = output[:output.index(b"\x1b[2J")]
+                steps = re.findall(rb"\x1b\]10;(rgb:[0-9a-f/]+)\x1b\\", before_the_clear)
+                if means == "osc4":
+                    self.assertGreaterEqual(len(set(steps)), 16, steps)
+                    self.assertEqual(steps[-1], b"rgb:00/00/00")
+                    self.assertIn(b"\x1b]4;15;rgb:00/00/00", before_the_clear)
+                else:
+                    self.assertEqual(steps, [])
+                    self.assertNotIn(b"\x1b]4;15;rgb:", before_the_clear)
 
 
 class TrackerSelfCheck(unittest.TestCase):

@@ -104,6 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PresenterTakeReply(reinterpret_cast<const uint8_t*>(reply.data()), reply.size());
   }
   PresenterSettleMeans(facts);
+  // As after the run's first fade-out, which sends only what darkens:
+  // every colour that moved goes out.
+  Palette.FirstBlack = true;
   bool anyKept = false;
   for (const std::string& text : kept) anyKept = anyKept || !text.empty();
   // Every text colour changes, so every one must come back.

@@ -324,4 +324,74 @@ TEST(PresenterPalette, TheLastFrameLeavesNoFadedColourIn24Bit) {
   }
 }
 
+// The first fade-out fades what the terminal showed before the run: its
+// palette and its default colours step down with the DAC, and nothing is
+// cleared or drawn until the display is black; every way out puts the
+// default colours back as read. White (63) and the default foreground
+// (rgb:ffff/ffff/ffff, 63) ten levels down are 53, 0xd7; the default
+// background's 10 (0x28) is black then.
+TEST(PresenterPalette, TheFirstFadeOutFadesTheTerminalsOwnScreen) {
+  TerminalFacts facts = Facts();
+  std::vector<std::string> replies = FourteenReplies();
+  replies.push_back("\x1b]10;rgb:ffff/ffff/ffff\x1b\\");
+  replies.push_back("\x1b]11;rgb:2828/2828/2828\x07");
+  ASSERT_EQ(SettleAtTheStart(facts, replies), MeansTerminalPalette);
+  HideTheCursor();
+  std::string first = Frame(facts);
+  EXPECT_EQ(first.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(first.find("\x1b]10;"), std::string::npos);
+  for (int step = 0; step < 10; ++step) DarkenOneStep();
+  std::string step = Frame(facts);
+  EXPECT_EQ(step.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(step.find("\x1b]4;15;rgb:d7/d7/d7\x1b\\"), std::string::npos);
+  EXPECT_NE(step.find("\x1b]10;rgb:d7/d7/d7\x1b\\"), std::string::npos);
+  EXPECT_NE(step.find("\x1b]11;rgb:00/00/00\x1b\\"), std::string::npos);
+  EXPECT_EQ(step.find("\x1b["), step.find("\x1b[?2026h"));  // no cell, no cursor move
+  for (int i = 0; i < 54; ++i) DarkenOneStep();
+  std::string black = Frame(facts);
+  EXPECT_NE(black.find("\x1b]10;rgb:00/00/00\x1b\\"), std::string::npos);
+  EXPECT_NE(black.find("\x1b[2J"), std::string::npos);
+  std::string stop = Stop(facts);
+  EXPECT_NE(stop.find("\x1b]10;rgb:ffff/ffff/ffff\x1b\\"), std::string::npos);
+  EXPECT_NE(stop.find("\x1b]11;rgb:2828/2828/2828\x1b\\"), std::string::npos);
+  size_t length = 0;
+  const char* bytes = PresenterEmergencyRestore(&length);
+  std::string emergency(bytes, length);
+  EXPECT_NE(emergency.find("\x1b]10;rgb:ffff/ffff/ffff\x1b\\"), std::string::npos);
+}
+
+// A way out in the first fade-out leaves the terminal's own screen: its
+// colours back, nothing cleared, the cursor where it was.
+TEST(PresenterPalette, AStopInTheFirstFadeOutLeavesTheirScreen) {
+  TerminalFacts facts = Facts();
+  ASSERT_EQ(SettleAtTheStart(facts, FourteenReplies()), MeansTerminalPalette);
+  HideTheCursor();
+  Frame(facts);
+  DarkenOneStep();
+  Frame(facts);
+  PresenterPutBackPaletteAndCursor();
+  std::string stop = Stop(facts);
+  EXPECT_EQ(stop.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(stop.find("H"), std::string::npos);
+  EXPECT_NE(stop.find("\x1b]4;1;rgb:ffff/8080/0000\x1b\\"), std::string::npos);
+}
+
+// Where nothing the terminal shows can fade, the first frame clears at
+// once and the fade's time is not spent: the host passes it.
+TEST(PresenterPalette, WhereNothingCanFadeTheFirstFrameClears) {
+  for (bool trueColour : {true, false}) {
+    TerminalFacts facts = Facts();
+    facts.TrueColour = trueColour;
+    SettleAtTheStart(facts, {"\x1b[?64c"});
+    HideTheCursor();
+    EXPECT_TRUE(PresenterFadeUnseen());
+    EXPECT_NE(Frame(facts).find("\x1b[2J"), std::string::npos);
+    for (int i = 0; i < 64; ++i) DarkenOneStep();
+    Frame(facts);
+    EXPECT_FALSE(PresenterFadeUnseen());
+  }
+  SettleAtTheStart(Facts(), FourteenReplies());
+  EXPECT_FALSE(PresenterFadeUnseen());
+}
+
 }  // namespace

@@ -71,11 +71,21 @@ inline void Reply(const std::string& bytes) {
   PresenterTakeReply(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
-inline PresenterMeans Settle(const TerminalFacts& facts, const std::vector<std::string>& replies) {
+// Settles as at the start of a run: the first frames then fade what the
+// terminal showed before it, where the means can.
+inline PresenterMeans SettleAtTheStart(const TerminalFacts& facts, const std::vector<std::string>& replies) {
   PcReset();
   PresenterQueryBytes(facts);
   for (const std::string& reply : replies) Reply(reply);
   return PresenterSettleMeans(facts);
+}
+
+// Settles as after the run's first fade-out, the terminal's own screen
+// gone: every frame draws the emulated screen.
+inline PresenterMeans Settle(const TerminalFacts& facts, const std::vector<std::string>& replies) {
+  PresenterMeans means = SettleAtTheStart(facts, replies);
+  Palette.FirstBlack = true;
+  return means;
 }
 
 inline size_t Count(const std::string& haystack, const std::string& needle) {

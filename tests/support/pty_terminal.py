@@ -65,6 +65,9 @@ class TerminalProfile:
         alone, as rxvt-unicode's does.
     ignores_sgr_90: SGR 90 (dark grey) does nothing, as in CTerm, which
         takes a bright foreground as SGR 1 with 30-37, or as 91-97.
+    defaults: its default foreground and background, (r, g, b) 8 bits a
+        component, which it reports to OSC 10 and 11 where it answers the
+        palette, and which OSC 10 and 11 set and OSC 110 and 111 reset.
     version: its answer to XTVERSION ("ESC [ > q"), as bytes (None: none).
     answers_set_colours: it answers a query of a colour that was set, and
         only such, without the colour's number, as tmux does.
@@ -73,7 +76,8 @@ class TerminalProfile:
 
     def __init__(self, da1=DA1_VT100, palette=XTERM_16, answers_palette=False, takes_palette=True,
                  linux_console=False, wraps_at_once=False, lone_escape_replies=False,
-                 ignores_sgr_90=False, version=None, answers_set_colours=False, env=None):
+                 ignores_sgr_90=False, defaults=((0xE5, 0xE5, 0xE5), (0, 0, 0)), version=None,
+                 answers_set_colours=False, env=None):
         self.da1 = da1
         self.palette = list(palette)
         self.answers_palette = answers_palette
@@ -82,6 +86,7 @@ class TerminalProfile:
         self.wraps_at_once = wraps_at_once
         self.lone_escape_replies = lone_escape_replies
         self.ignores_sgr_90 = ignores_sgr_90
+        self.defaults = defaults
         self.version = version
         self.answers_set_colours = answers_set_colours
         self.env = env or {}
@@ -156,6 +161,9 @@ class AnsweringTerminal:
         self.place = None  # (row, column) 1-based after an absolute move, else unknown
         self.initial = {i: widened(rgb) for i, rgb in enumerate(profile.palette)}
         self.colours = dict(self.initial)
+        # OSC 10 and 11: the default foreground and background.
+        self.initial_defaults = {10: widened(profile.defaults[0]), 11: widened(profile.defaults[1])}
+        self.defaults = dict(self.initial_defaults)
         self.colour_sets = 0  # every sequence that sets a colour, taken or not
         self.pending = b""
 
@@ -267,6 +275,16 @@ class AnsweringTerminal:
                     self.colour_sets += 1
                     if self.profile.takes_palette:
                         self._set(int(index), parse_colour(text), taken)
+        elif body[:3] in (b"10;", b"11;"):
+            which, text = int(body[:2]), body[3:]
+            if text == b"?":
+                if self.profile.answers_palette:
+                    taken.replies += b"\x1b]%d;rgb:%04x/%04x/%04x" % ((which,) + self.defaults[which]) + terminator
+            elif self.profile.takes_palette and parse_colour(text) is not None:
+                self.defaults[which] = parse_colour(text)
+        elif body in (b"110", b"111"):
+            if self.profile.takes_palette:
+                self.defaults[int(body[1:])] = self.initial_defaults[int(body[1:])]
         elif body == b"104" or body.startswith(b"104;"):
             if self.profile.takes_palette:
                 listed = [int(i) for i in body[4:].split(b";") if i.isdigit()]
