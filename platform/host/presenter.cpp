@@ -2,8 +2,9 @@
 // presenter_frame.h through terminal.h, one write a frame, and coalesces
 // frames while the stream has not taken the last one; routes the
 // terminal's replies to presenter_replies.h or, after settle, to the
-// palette's check; hands on the crash restore of presenter_palette.h, and puts the emulated palette and cursor
-// back for a way out. See presenter.h.
+// palette's check; hands on the crash restore of presenter_palette.h, and
+// puts the emulated palette and cursor back for a way out. See
+// presenter.h.
 #include "platform/host/presenter.h"
 
 #include "platform/host/presenter_frame.h"
@@ -14,18 +15,25 @@
 
 namespace {
 
-bool RedrawAsked = false;
-// A frame was due but the link could not carry it yet.
-bool FrameHeld = false;
-// Where in the stream the last frame that drew the screen's content ends.
-uint64_t ScreenSentUpTo = 0;
-// The size of the last frame sent between a fade's ends. A link that takes
-// longer than StepBudget to carry such a frame gets a fade's ends alone:
-// each step would add its own time to the fade on the caller's screen.
-// Before any was sent, a palette step's usual size: sixteen colour sets.
+// Before any frame between a fade's ends was sent, a palette step's usual
+// size: sixteen colour sets. A link that takes longer than StepBudget to
+// carry such a frame gets a fade's ends alone: each step would add its own
+// time to the fade on the caller's screen.
 const size_t UsualStepBytes = 16 * 20;
-size_t StepBytes = UsualStepBytes;
 const uint64_t StepBudgetMicroseconds = 500000;
+
+// The frames' way to the stream, one record; PresenterStart begins a fresh
+// one.
+struct PresenterSending {
+  bool RedrawAsked = false;
+  // A frame was due but the link could not carry it yet.
+  bool FrameHeld = false;
+  // Where in the stream the last frame that drew the screen's content ends.
+  uint64_t ScreenSentUpTo = 0;
+  // The size of the last frame sent between a fade's ends.
+  size_t StepBytes = UsualStepBytes;
+};
+PresenterSending Sending;
 
 void Send(const PresenterBytes& bytes) {
   if (!PresenterBytesEmpty(bytes)) TerminalWrite(bytes.Data + bytes.Start, bytes.End - bytes.Start);
@@ -34,9 +42,7 @@ void Send(const PresenterBytes& bytes) {
 }  // namespace
 
 void PresenterStart() {
-  FrameHeld = false;
-  ScreenSentUpTo = 0;
-  StepBytes = UsualStepBytes;
+  Sending = PresenterSending();
   Send(PresenterQueryBytes(Terminal));
 }
 
@@ -52,29 +58,29 @@ void PresenterSettle() {
 // sends fewer steps, each the newest, and the last at its final colours;
 // on a link too slow for a step in half a second, its ends alone.
 void PresenterShowFrame() {
-  FrameHeld = !TerminalLinkReady();
-  if (FrameHeld) return;
+  Sending.FrameHeld = !TerminalLinkReady();
+  if (Sending.FrameHeld) return;
   bool between = PaletteBetweenEnds();
-  if (between && TerminalCarryMicroseconds(StepBytes) > StepBudgetMicroseconds) return;
-  bool whole = TerminalTakeResize() || RedrawAsked;
-  RedrawAsked = false;
+  if (between && TerminalCarryMicroseconds(Sending.StepBytes) > StepBudgetMicroseconds) return;
+  bool whole = TerminalTakeResize() || Sending.RedrawAsked;
+  Sending.RedrawAsked = false;
   uint64_t before = TerminalBytesWritten();
   Send(PresenterFrameBytes(Terminal, whole));
-  if (between) StepBytes = TerminalBytesWritten() - before;
-  if (PresenterFrameDrewScreen()) ScreenSentUpTo = TerminalBytesWritten();
+  if (between) Sending.StepBytes = TerminalBytesWritten() - before;
+  if (PresenterFrameDrewScreen()) Sending.ScreenSentUpTo = TerminalBytesWritten();
 }
 
-bool PresenterFrameHeld() { return FrameHeld; }
+bool PresenterFrameHeld() { return Sending.FrameHeld; }
 
 // A caller who has stopped reading is not waited for: keys typed ahead
 // still make their application.
 bool PresenterScreenArriving() {
   if (TerminalUnreadMicroseconds() >= TerminalStalledMicroseconds) return false;
-  if (FrameHeld && PresenterScreenChanged()) return true;
-  return !TerminalReceivedUpTo(ScreenSentUpTo);
+  if (Sending.FrameHeld && PresenterScreenChanged()) return true;
+  return !TerminalReceivedUpTo(Sending.ScreenSentUpTo);
 }
 
-void PresenterRedraw() { RedrawAsked = true; }
+void PresenterRedraw() { Sending.RedrawAsked = true; }
 
 bool PresenterFadeUnseen() {
   return RepliesSettled() && !PaletteFadesTheirScreen() && !PaletteFirstFadeOutOver();
