@@ -15,18 +15,23 @@ Exits 1 when a target is missed, 2 when the program is not built.
 import os
 import re
 import sys
+import shutil
+import socket
+import subprocess
 import tempfile
+import threading
 import time
 
 import dosbox
 import terminal_player
+from applicants import NOT_SYSOP
 from build_tree import build_path
 
 FRAME = 1 / 70
 FADE_STEPS = 64
 FADE_SECONDS = FADE_STEPS * FRAME
 FADE_TOLERANCE = 0.03
-CPU_SHARE_LIMIT = 0.02
+CPU_SHARE_LIMIT = 0.003
 PALETTE_STEP_LIMIT = 512
 TRUECOLOUR_STEP_LIMIT = 16 * 1024
 # A key's echo in steady state is its glyph alone: one byte in code page
@@ -233,7 +238,7 @@ def report(kind, player, echo_keys, result):
         cpu = usage.ru_utime + usage.ru_stime
         result.figure("processor time", f"{cpu * 1000:.0f} ms")
         result.figure("processor time / wall time", f"{100 * cpu / wall:.2f} %",
-                      f"<= {100 * CPU_SHARE_LIMIT:.0f} %", cpu <= CPU_SHARE_LIMIT * wall)
+                      f"<= {100 * CPU_SHARE_LIMIT:.1f} %", cpu <= CPU_SHARE_LIMIT * wall)
     peak = player.peak_memory_kb
     result.figure("peak memory (VmHWM)", f"{peak} KB", f"<= {PEAK_MEMORY_LIMIT_KB} KB",
                   0 < peak <= PEAK_MEMORY_LIMIT_KB)
@@ -303,8 +308,7 @@ def run_slow(binary, kind, pace, goals):
     with tempfile.TemporaryDirectory(prefix="zorvbench-") as cwd:
         player = terminal_player.Player(binary, kind, cwd, pace=pace)
         try:
-            ready = player.wait_for(lambda p: any(f.cursor_shown for f in p.frames), SLOW_FORM_PATIENCE)
-            shown = next((i for i, f in enumerate(player.frames) if f.cursor_shown), None)
+            ready = player.wait_for(lambda p: p.cursor_shown_at, SLOW_FORM_PATIENCE)
             form_bytes = len(player.output)
             first_key = len(player.keys)
             if ready:
@@ -317,10 +321,11 @@ def run_slow(binary, kind, pace, goals):
     if not ready:
         result.figure("form ready to type into", "never", f"<= {goals['form']:.0f} s", False)
     else:
-        at = player.frames[shown].when - player.started
+        shown = player.cursor_shown_at[0]
+        at = shown - player.started
         result.figure("form ready to type into, from connect", f"{at:.1f} s", f"<= {goals['form']:.0f} s",
                       at <= goals["form"])
-        fade = form_fade_in(player, player.frames[shown].when)
+        fade = form_fade_in(player, shown)
         span, steps = fade if fade else (0.0, 0)
         result.figure("form's fade-in on the caller's screen", f"{span:.2f} s",
                       f"<= {goals['fade']:.1f} s", fade is not None and span <= goals["fade"])
@@ -336,8 +341,83 @@ def run_slow(binary, kind, pace, goals):
     wall = (player.ended or time.monotonic()) - player.started
     if usage is not None:
         cpu = usage.ru_utime + usage.ru_stime
-        result.figure("processor time / wall time", f"{100 * cpu / wall:.2f} %")
+        result.figure("processor time / wall time", f"{100 * cpu / wall:.2f} %",
+                      f"<= {100 * CPU_SHARE_LIMIT:.1f} %", cpu <= CPU_SHARE_LIMIT * wall)
     result.print_rows(f"slow link: {kind.name}")
+    return result.failures
+
+
+# The README's socat line, on a port of the bench's, and its callers: all
+# at once, each typing the whole interview ahead and hanging up.
+SOCAT_LINE = ["socat", "-d", "-d", "TCP-LISTEN:{port},bind=127.0.0.1,fork,reuseaddr,backlog=512",
+              "EXEC:{program},nofork"]
+MANY_CALLERS = 500
+CALLER_PATIENCE = 120
+
+
+def one_caller(port, keys, outcome):
+    """A caller's whole session; its outcome is "served" once the door
+    answered, else why not."""
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=CALLER_PATIENCE) as caller:
+            caller.sendall(keys)
+            caller.shutdown(socket.SHUT_WR)
+            got = b""
+            while True:
+                data = caller.recv(65536)
+                if not data:
+                    break
+                got += data
+        outcome.append("served" if got else "closed unserved")
+    except OSError as error:
+        outcome.append(type(error).__name__)
+
+
+def run_many_callers(binary):
+    """MANY_CALLERS callers at once through the README's socat line."""
+    result = Result()
+    if shutil.which("socat") is None:
+        result.note("skipped: socat is not installed (tools/install-test-deps)")
+        result.print_rows(f"{MANY_CALLERS} callers at once through socat")
+        return 1 if os.environ.get("CI") else 0
+    keys = ("\r".join(NOT_SYSOP.typed()) + "\r").encode("cp437")
+    with socket.create_server(("127.0.0.1", 0)) as probe:
+        port = probe.getsockname()[1]
+    with tempfile.TemporaryDirectory(prefix="zorvbench-") as cwd:
+        log_path = os.path.join(cwd, "door.log")
+        with open(log_path, "wb") as log:
+            door = subprocess.Popen([part.format(port=port, program=os.path.abspath(binary)) for part in SOCAT_LINE],
+                                    cwd=cwd,
+                                    env=dict(os.environ, LANG="C", LC_ALL=""), stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=log)
+        try:
+            deadline = time.monotonic() + 10
+            while b"listening on" not in open(log_path, "rb").read() and time.monotonic() < deadline:
+                time.sleep(0.05)
+            outcome = []
+            started = time.monotonic()
+            threads = [threading.Thread(target=one_caller, args=(port, keys, outcome)) for _ in range(MANY_CALLERS)]
+            for thread in threads:
+                thread.start()
+            for thread in threads:
+                thread.join(CALLER_PATIENCE)
+            wall = time.monotonic() - started
+            deadline = time.monotonic() + 30
+            while open(log_path, "rb").read().count(b" exit=") < MANY_CALLERS and time.monotonic() < deadline:
+                time.sleep(0.2)
+            text = open(log_path, "rb").read()
+        finally:
+            door.terminate()
+            door.wait(10)
+    served = outcome.count("served")
+    complete = text.count(b" exit=0 complete")
+    result.figure("callers served", f"{served} of {MANY_CALLERS}", str(MANY_CALLERS), served == MANY_CALLERS)
+    result.figure("runs complete (exit 0)", str(complete), str(MANY_CALLERS), complete == MANY_CALLERS)
+    others = sorted(set(o for o in outcome if o != "served"))
+    if others:
+        result.note("not served: " + ", ".join(f"{outcome.count(o)} {o}" for o in others))
+    result.figure("all callers' sessions, wall time", f"{wall:.1f} s")
+    result.print_rows(f"{MANY_CALLERS} callers at once through the README's socat line")
     return result.failures
 
 
@@ -388,6 +468,7 @@ def main():
         return 2
     failures = sum(run_kind(binary, kind) for kind in terminal_player.KINDS)
     failures += sum(run_slow(binary, kind, pace, goals) for kind, pace, goals in SLOW_LINKS)
+    failures += run_many_callers(binary)
     build = build_path()
     if os.path.exists(os.path.join(build, "dos", "ZORVAPP.COM")):
         failures += run_dos(build)

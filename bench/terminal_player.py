@@ -78,6 +78,7 @@ class Player:
         # the colours then) at each colour change, and (arrival, glyphs).
         self.brightness = []
         self.texts = []
+        self.cursor_shown_at = []  # arrivals of the pieces that showed the cursor
         self.peak_memory_kb = 0
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
                "LC_ALL": "C.UTF-8", "HOME": cwd}
@@ -118,6 +119,8 @@ class Player:
             self.brightness.append((frame.last_read, max(max(c) for c in self.levels.values())))
         if taken.text:
             self.texts.append((frame.last_read, taken.text))
+        if taken.cursor_shown:
+            self.cursor_shown_at.append(frame.last_read)
         frame.truecolours += [tuple(level(c, 8) for c in rgb) for rgb in taken.truecolours]
         if taken.cursor_shown is not None:
             frame.cursor_shown = taken.cursor_shown

@@ -20,31 +20,36 @@ bool IsBlank(uint8_t code, bool utf8) {
   return !utf8 && (code < 32 || code == 127);
 }
 
-ShownCell WantedCellOf(uint8_t code, uint8_t attribute, const CellColouring& colouring) {
+// The sixteen colours as this frame names them, worked out once a frame.
+struct ColourNames {
+  uint32_t Of[16];
+};
+
+ColourNames NamesFor(const CellColouring& colouring) {
+  ColourNames names;
+  for (uint8_t colour = 0; colour < 16; ++colour) {
+    if (colouring.TrueColour) {
+      names.Of[colour] = TrueColourOf(colour);
+    } else if (colouring.Settled256 != nullptr) {
+      names.Of[colour] = Colour256Of(colour, colouring.Settled256);
+    } else {
+      names.Of[colour] = AnsiIndex(colour);
+    }
+  }
+  return names;
+}
+
+ShownCell WantedCellOf(uint8_t code, uint8_t attribute, const CellColouring& colouring, const ColourNames& names) {
   if (colouring.Hidden) return ShownCell{' ', AnyColour, 0};
-  uint8_t foreground = attribute & 0x0F;
-  uint8_t background = (attribute >> 4) & 0x07;
   ShownCell cell;
   cell.Code = code;
-  if (colouring.TrueColour) {
-    cell.Foreground = TrueColourOf(foreground);
-    cell.Background = TrueColourOf(background);
-  } else if (colouring.Settled256 != nullptr) {
-    cell.Foreground = Colour256Of(foreground, colouring.Settled256);
-    cell.Background = Colour256Of(background, colouring.Settled256);
-  } else {
-    cell.Foreground = AnsiIndex(foreground);
-    cell.Background = AnsiIndex(background);
-  }
+  cell.Foreground = names.Of[attribute & 0x0F];
+  cell.Background = names.Of[(attribute >> 4) & 0x07];
   if (IsBlank(code, colouring.Utf8)) {
     cell.Code = ' ';
     if (!colouring.ExactBlanks) cell.Foreground = AnyColour;
   }
   return cell;
-}
-
-ShownCell WantedCell(int index, const CellColouring& colouring) {
-  return WantedCellOf(Pc.ScreenMemory[index * 2], Pc.ScreenMemory[index * 2 + 1], colouring);
 }
 
 bool Matches(const ShownCell& shown, const ShownCell& wanted) {
@@ -143,7 +148,7 @@ bool CursorToShow(int rows) {
 void ClearCells(PresenterBytes& out, const CellColouring& colouring) {
   PresenterAppend(out, SgrReset);
   Shadow = TerminalShadow{};
-  SetColours(out, WantedCellOf(' ', BlankOnBlack, colouring), colouring);
+  SetColours(out, WantedCellOf(' ', BlankOnBlack, colouring, NamesFor(colouring)), colouring);
   PresenterAppend(out, EraseScreen);
   for (ShownCell& cell : Shadow.Cells) cell = ShownCell{' ', UnknownColour, Shadow.SgrBackground};
 }
@@ -154,12 +159,13 @@ void ShadowForgetColours() {
 }
 
 int DrawCells(PresenterBytes& out, int rows, const CellColouring& colouring) {
+  const ColourNames names = NamesFor(colouring);
   int runs = 0;
   int runEnd = -1;  // the index just after the last cell drawn
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < ScreenColumns; ++column) {
       int index = row * ScreenColumns + column;
-      ShownCell wanted = WantedCell(index, colouring);
+      ShownCell wanted = WantedCellOf(Pc.ScreenMemory[index * 2], Pc.ScreenMemory[index * 2 + 1], colouring, names);
       if (Matches(Shadow.Cells[index], wanted)) continue;
       if (index != runEnd || column == 0) ++runs;
       MoveTo(out, column, row);

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "platform/host/presenter_cells.h"
+#include "platform/host/presenter_colours.h"
 #include "platform/host/presenter_replies.h"
 #include "platform/pc/pc.h"
 
@@ -30,14 +31,15 @@ struct PresenterState {
   bool Cleared = false;  // since start or the last resize
   bool SmallNoticeShown = false;
   bool CursorYielded = false;  // bytes written past the presenter left the cursor elsewhere
-  // The screen memory and colouring that the cells were last drawn from:
-  // with neither changed (and no 24-bit or 256 colours, where the DAC
-  // colours the cells), the cells need no comparing. Valid while the
+  // The screen memory, colouring and (in 24-bit or 256 colours, where the
+  // DAC colours the cells) text colours that the cells were last drawn
+  // from: with none changed, the cells need no comparing. Valid while the
   // shadow is.
   bool DrawnKnown = false;
   uint8_t DrawnScreen[ScreenBytes] = {};
   CellColouring DrawnColouring = {};
   int DrawnRows = 0;
+  uint8_t DrawnRgb[16][3] = {};  // the text colours then, as the DAC had them
   bool DrewScreen = false;  // the last frame drew changed content
 };
 
@@ -61,12 +63,19 @@ bool ScreenChangedSinceDrawn() {
   return !State.DrawnKnown || std::memcmp(Pc.ScreenMemory, State.DrawnScreen, ScreenBytes) != 0;
 }
 
+bool TextColoursChangedSinceDrawn() {
+  for (uint8_t colour = 0; colour < 16; ++colour) {
+    if (std::memcmp(TextColourRgb(colour), State.DrawnRgb[colour], 3) != 0) return true;
+  }
+  return false;
+}
+
 // The cells that differ from the shadow, compared only when something they
 // are drawn from changed. The number of runs drawn.
 int DrawChangedCells(PresenterBytes& out, int rows, const CellColouring& colouring, bool whole) {
   bool changed = whole || ScreenChangedSinceDrawn();
   bool fromDac = colouring.TrueColour || colouring.Settled256 != nullptr;
-  bool unchanged = !changed && !fromDac && rows == State.DrawnRows &&
+  bool unchanged = !changed && (!fromDac || !TextColoursChangedSinceDrawn()) && rows == State.DrawnRows &&
                    SameColouring(colouring, State.DrawnColouring);
   int runs = unchanged ? 0 : DrawCells(out, rows, colouring);
   State.DrewScreen = changed && runs > 0;
@@ -74,6 +83,7 @@ int DrawChangedCells(PresenterBytes& out, int rows, const CellColouring& colouri
   std::memcpy(State.DrawnScreen, Pc.ScreenMemory, ScreenBytes);
   State.DrawnColouring = colouring;
   State.DrawnRows = rows;
+  for (uint8_t colour = 0; colour < 16; ++colour) std::memcpy(State.DrawnRgb[colour], TextColourRgb(colour), 3);
   return runs;
 }
 

@@ -22,7 +22,7 @@ from waiting import wait_until
 PROGRAM = build_path("zorvapp")
 RUN_TIMEOUT = 60
 # The README's lines, with a port of the test's.
-SOCAT = ["socat", "-d", "-d", "TCP-LISTEN:{port},bind=127.0.0.1,fork,reuseaddr,backlog=64",
+SOCAT = ["socat", "-d", "-d", "TCP-LISTEN:{port},bind=127.0.0.1,fork,reuseaddr,backlog=512",
          "EXEC:{program},nofork"]
 SOCKET_ACTIVATE = ["systemd-socket-activate", "--listen=127.0.0.1:{port}", "--accept", "--inetd", "{program}"]
 
