@@ -1,9 +1,9 @@
 // The host's bindings of platform.h beyond the emulated PC (pc_platform.cpp)
 // and the files (files.cpp): keyboard, break, tone, pauses, clock, standard
-// output and exit, and the emulated PC's clock. One wait loop (Wait) serves
-// every wait: it presents the frame, then sleeps in poll on the input, the
-// output while it has bytes pending, and the signal wake, until its
-// deadline or its key. The core waits in four places, and each of them
+// output and exit, and the emulated PC's sleep (its time is clock.h's). One
+// wait loop (Wait) serves every wait: it presents the frame, then sleeps in
+// poll on the input, the output while it has bytes pending, and the signal
+// wake, until its deadline or its key. The core waits in four places, and each of them
 // comes here:
 //   a key            ReadKeyCode (the field editor) -> PlatformWaitForKey
 //   a pause          Pause (a fade step's 5 ms, a beep's 200 ms) -> PlatformPause
@@ -18,7 +18,7 @@
 // wait, and not from the stem's acceptance until the application file is
 // made, nor on a run-time error stop's way to its report: a finished
 // application and the report of a failed one are never lost.
-// Calls files.h, host_platform_log.h, keyboard.h, presenter.h,
+// Calls clock.h, files.h, host_platform_log.h, keyboard.h, presenter.h,
 // presenter_replies.h, signals.h, terminal.h, the emulated PC and the OS.
 #include "platform/host/host_platform.h"
 
@@ -31,6 +31,7 @@
 
 #include <deque>
 
+#include "platform/host/clock.h"
 #include "platform/host/files.h"
 #include "platform/host/host_platform_log.h"
 #include "platform/host/keyboard.h"
@@ -110,10 +111,6 @@ struct HostState {
   uint64_t LastReplyAt = 0;
 };
 HostState Host;
-
-// The time of a fade that nothing shows (PresenterFadeUnseen), passed at
-// once: the emulated PC's clock runs this far ahead of the real one.
-uint64_t SkippedMicroseconds = 0;
 
 enum class WaitFor { Key, Deadline, Replies, ClosingScreen };
 
@@ -378,7 +375,8 @@ void Wait(WaitFor what, uint64_t deadline) {
       // What has come is still taken: a hang-up or a break ends the run.
       ReadArrivedInput();
       StopIfDue(what);
-      SkippedMicroseconds += deadline - PcNowMicroseconds();
+      // The time of a fade that nothing shows passes at once.
+      HostSkipClock(deadline - PcNowMicroseconds());
       return;
     }
     // The signal may have been a resize: the presenter redraws for it. A
@@ -410,13 +408,6 @@ void AwaitPresenterReplies() {
   if (!PresenterAwaitingReplies() && Host.LastReplyAt > Host.FirstReplyAt) {
     TerminalTellPace(question, Host.LastReplyAt - Host.FirstReplyAt);
   }
-}
-
-uint64_t PcNowMicroseconds() {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u +
-         SkippedMicroseconds;
 }
 
 void PcSleepUntilMicroseconds(uint64_t microseconds) { Wait(WaitFor::Deadline, microseconds); }
