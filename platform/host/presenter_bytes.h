@@ -17,6 +17,7 @@ const char OscColour[] = "\x1b]4;";          // OSC 4 ;
 const char OscForeground[] = "\x1b]10;";     // OSC 10 ; the default foreground
 const char OscBackground[] = "\x1b]11;";     // OSC 11 ; the default background
 const char SgrReset[] = "\x1b[0m";           // CSI 0 m
+const char EraseScreen[] = "\x1b[2J";        // CSI 2 J
 const char CursorShown[] = "\x1b[?25h";      // CSI ? 25 h
 const char CursorHidden[] = "\x1b[?25l";     // CSI ? 25 l
 const char AutoWrapOn[] = "\x1b[?7h";        // CSI ? 7 h

@@ -6,13 +6,16 @@
 #include "platform/host/presenter_colours.h"
 #include "platform/pc/pc.h"
 
-TerminalShadow Shadow;
-TerminalModes Modes;
-
 namespace {
 
+// What the terminal shows, one record: the shadow and the modes.
+struct TerminalShown {
+  TerminalShadow Shadow;
+  TerminalModes Modes;
+};
+TerminalShown Shown;
+
 const uint8_t BlankOnBlack = 0x07;  // light grey on black, as a cleared PC screen
-const char EraseScreen[] = "\x1b[2J";  // CSI 2 J
 
 bool IsBlank(uint8_t code, bool utf8) {
   if (code == ' ' || code == 0 || code == 255) return true;
@@ -58,12 +61,13 @@ bool Matches(const ShownCell& shown, const ShownCell& wanted) {
 }
 
 void MoveTo(PresenterBytes& out, int column, int row) {
-  if (Shadow.PlaceKnown && Shadow.PlaceRow == row && Shadow.PlaceColumn == column) return;
+  TerminalShadow& shadow = Shown.Shadow;
+  if (shadow.PlaceKnown && shadow.PlaceRow == row && shadow.PlaceColumn == column) return;
   PresenterAppend(out, Csi);
-  if (Shadow.PlaceKnown && Shadow.PlaceRow == row) {
-    int distance = column > Shadow.PlaceColumn ? column - Shadow.PlaceColumn : Shadow.PlaceColumn - column;
+  if (shadow.PlaceKnown && shadow.PlaceRow == row) {
+    int distance = column > shadow.PlaceColumn ? column - shadow.PlaceColumn : shadow.PlaceColumn - column;
     if (distance > 1) PresenterAppendNumber(out, static_cast<unsigned>(distance));
-    PresenterAppendChar(out, column > Shadow.PlaceColumn ? 'C' : 'D');
+    PresenterAppendChar(out, column > shadow.PlaceColumn ? 'C' : 'D');
   } else {
     PresenterAppendNumber(out, static_cast<unsigned>(row + 1));
     if (column > 0) {
@@ -72,9 +76,9 @@ void MoveTo(PresenterBytes& out, int column, int row) {
     }
     PresenterAppendChar(out, 'H');
   }
-  Shadow.PlaceKnown = true;
-  Shadow.PlaceColumn = column;
-  Shadow.PlaceRow = row;
+  shadow.PlaceKnown = true;
+  shadow.PlaceColumn = column;
+  shadow.PlaceRow = row;
 }
 
 void AppendSeparator(PresenterBytes& out, bool& first) {
@@ -98,32 +102,32 @@ void AppendColourParameter(PresenterBytes& out, bool& first, uint32_t colour, bo
   } else if (!foreground) {
     PresenterAppendNumber(out, 40 + colour);
   } else if (colour >= 8 && colouring.BrightAsBold) {
-    if (!Shadow.SgrBright) PresenterAppend(out, "1;");
+    if (!Shown.Shadow.SgrBright) PresenterAppend(out, "1;");
     PresenterAppendNumber(out, 30 + colour - 8);
-    Shadow.SgrBright = true;
+    Shown.Shadow.SgrBright = true;
   } else if (colour >= 8) {
     PresenterAppendNumber(out, 90 + colour - 8);
-    Shadow.SgrBright = true;
+    Shown.Shadow.SgrBright = true;
   } else {
-    if (Shadow.SgrBright) PresenterAppend(out, "22;");
+    if (Shown.Shadow.SgrBright) PresenterAppend(out, "22;");
     PresenterAppendNumber(out, 30 + colour);
-    Shadow.SgrBright = false;
+    Shown.Shadow.SgrBright = false;
   }
 }
 
 void SetColours(PresenterBytes& out, const ShownCell& wanted, const CellColouring& colouring) {
-  bool foreground = wanted.Foreground != AnyColour && wanted.Foreground != Shadow.SgrForeground;
-  bool background = wanted.Background != Shadow.SgrBackground;
+  bool foreground = wanted.Foreground != AnyColour && wanted.Foreground != Shown.Shadow.SgrForeground;
+  bool background = wanted.Background != Shown.Shadow.SgrBackground;
   if (!foreground && !background) return;
   PresenterAppend(out, Csi);
   bool first = true;
   if (foreground) {
     AppendColourParameter(out, first, wanted.Foreground, true, colouring);
-    Shadow.SgrForeground = wanted.Foreground;
+    Shown.Shadow.SgrForeground = wanted.Foreground;
   }
   if (background) {
     AppendColourParameter(out, first, wanted.Background, false, colouring);
-    Shadow.SgrBackground = wanted.Background;
+    Shown.Shadow.SgrBackground = wanted.Background;
   }
   PresenterAppendChar(out, 'm');
 }
@@ -147,15 +151,21 @@ bool CursorToShow(int rows) {
 // differs from that is drawn after it.
 void ClearCells(PresenterBytes& out, const CellColouring& colouring) {
   PresenterAppend(out, SgrReset);
-  Shadow = TerminalShadow{};
+  Shown.Shadow = TerminalShadow{};
   SetColours(out, WantedCellOf(' ', BlankOnBlack, colouring, NamesFor(colouring)), colouring);
   PresenterAppend(out, EraseScreen);
-  for (ShownCell& cell : Shadow.Cells) cell = ShownCell{' ', UnknownColour, Shadow.SgrBackground};
+  for (ShownCell& cell : Shown.Shadow.Cells) cell = ShownCell{' ', UnknownColour, Shown.Shadow.SgrBackground};
 }
 
+void ShownForgetAll() { Shown = TerminalShown(); }
+
+void ShownForgetScreen() { Shown.Shadow = TerminalShadow(); }
+
+void ShownForgetModes() { Shown.Modes = TerminalModes(); }
+
 void ShadowForgetColours() {
-  for (ShownCell& cell : Shadow.Cells) cell.Foreground = cell.Background = UnknownColour;
-  Shadow.SgrForeground = Shadow.SgrBackground = UnknownColour;
+  for (ShownCell& cell : Shown.Shadow.Cells) cell.Foreground = cell.Background = UnknownColour;
+  Shown.Shadow.SgrForeground = Shown.Shadow.SgrBackground = UnknownColour;
 }
 
 int DrawCells(PresenterBytes& out, int rows, const CellColouring& colouring) {
@@ -166,51 +176,51 @@ int DrawCells(PresenterBytes& out, int rows, const CellColouring& colouring) {
     for (int column = 0; column < ScreenColumns; ++column) {
       int index = row * ScreenColumns + column;
       ShownCell wanted = WantedCellOf(Pc.ScreenMemory[index * 2], Pc.ScreenMemory[index * 2 + 1], colouring, names);
-      if (Matches(Shadow.Cells[index], wanted)) continue;
+      if (Matches(Shown.Shadow.Cells[index], wanted)) continue;
       if (index != runEnd || column == 0) ++runs;
       MoveTo(out, column, row);
       SetColours(out, wanted, colouring);
       AppendGlyph(out, wanted.Code, colouring.Utf8);
-      Shadow.Cells[index] = ShownCell{wanted.Code, Shadow.SgrForeground, Shadow.SgrBackground};
+      Shown.Shadow.Cells[index] = ShownCell{wanted.Code, Shown.Shadow.SgrForeground, Shown.Shadow.SgrBackground};
       runEnd = index + 1;
       // After the last column a terminal either waits to wrap or, with
       // auto-wrap off, stays there: only an absolute move is sure.
-      Shadow.PlaceColumn = column + 1;
-      if (Shadow.PlaceColumn == ScreenColumns) Shadow.PlaceKnown = false;
+      Shown.Shadow.PlaceColumn = column + 1;
+      if (Shown.Shadow.PlaceColumn == ScreenColumns) Shown.Shadow.PlaceKnown = false;
     }
   }
   return runs;
 }
 
 void HideCursorFirst(PresenterBytes& out, int rows) {
-  if (CursorToShow(rows) || Modes.Cursor == CursorVisibility::Hidden) return;
+  if (CursorToShow(rows) || Shown.Modes.Cursor == CursorVisibility::Hidden) return;
   PresenterAppend(out, CursorHidden);
-  Modes.Cursor = CursorVisibility::Hidden;
+  Shown.Modes.Cursor = CursorVisibility::Hidden;
 }
 
 void PlaceCursor(PresenterBytes& out, int rows) {
   const bool shown = CursorToShow(rows);
   if (shown) MoveTo(out, Pc.CursorColumn, Pc.CursorRow);
   const CursorVisibility wanted = shown ? CursorVisibility::Shown : CursorVisibility::Hidden;
-  if (Modes.Cursor != wanted) {
+  if (Shown.Modes.Cursor != wanted) {
     PresenterAppend(out, shown ? CursorShown : CursorHidden);
-    Modes.Cursor = wanted;
+    Shown.Modes.Cursor = wanted;
   }
 }
 
 void MoveCursorTo(PresenterBytes& out, int column, int row) {
-  Shadow.PlaceKnown = false;
+  Shown.Shadow.PlaceKnown = false;
   MoveTo(out, column, row);
 }
 
 void WrapOff(PresenterBytes& out) {
-  if (Modes.WrapOff) return;
+  if (Shown.Modes.WrapOff) return;
   PresenterAppend(out, AutoWrapOff);
-  Modes.WrapOff = true;
+  Shown.Modes.WrapOff = true;
 }
 
 void WrapOn(PresenterBytes& out) {
-  if (!Modes.WrapOff) return;
+  if (!Shown.Modes.WrapOff) return;
   PresenterAppend(out, AutoWrapOn);
-  Modes.WrapOff = false;
+  Shown.Modes.WrapOff = false;
 }

@@ -59,8 +59,13 @@ struct TerminalModes {
   bool WrapOff = false;
 };
 
-extern TerminalShadow Shadow;
-extern TerminalModes Modes;
+// What the terminal shows, as far as the bytes sent tell, forgotten: all
+// of it at a start, the screen's cells and place after they were written
+// over (the small notice), the modes after the terminal was another's for
+// a while (a stop from outside).
+void ShownForgetAll();
+void ShownForgetScreen();
+void ShownForgetModes();
 
 // How the cells are to be coloured this frame.
 struct CellColouring {

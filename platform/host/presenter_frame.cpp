@@ -45,8 +45,23 @@ struct PresenterState {
 
 PresenterState State;
 
-char FrameStore[PresenterFrameCapacity];
-PresenterBytes Frame = {FrameStore, sizeof FrameStore, PresenterBytesFront, PresenterBytesFront};
+// What this piece sends beside presenter_bytes.h's.
+const char CursorHome[] = "\x1b[H";  // CSI H
+const char SmallTerminalNotice[] = "zorvapp needs a terminal of at least 80x24; this one is ";
+
+// The frame's append buffer with its storage, one record.
+struct FrameBuffer {
+  char Store[PresenterFrameCapacity];
+  PresenterBytes Bytes;
+};
+FrameBuffer Frame;
+
+// The frame's buffer, emptied, over the record's own storage.
+PresenterBytes& NewFrame() {
+  Frame.Bytes = PresenterBytes{Frame.Store, sizeof Frame.Store, 0, 0};
+  PresenterBytesClear(Frame.Bytes);
+  return Frame.Bytes;
+}
 
 bool TooSmall(const TerminalFacts& facts) {
   return facts.Columns < ScreenColumns || facts.Rows < FewestRows;
@@ -90,12 +105,15 @@ int DrawChangedCells(PresenterBytes& out, int rows, const CellColouring& colouri
 // The notice wraps on a narrow terminal, so wrap goes back on for it.
 void AppendSmallNotice(PresenterBytes& out, const TerminalFacts& facts) {
   WrapOn(out);
-  PresenterAppend(out, "\x1b[0m\x1b[2J\x1b[Hzorvapp needs a terminal of at least 80x24; this one is ");
+  PresenterAppend(out, SgrReset);
+  PresenterAppend(out, EraseScreen);
+  PresenterAppend(out, CursorHome);
+  PresenterAppend(out, SmallTerminalNotice);
   PresenterAppendNumber(out, static_cast<unsigned>(facts.Columns));
   PresenterAppendChar(out, 'x');
   PresenterAppendNumber(out, static_cast<unsigned>(facts.Rows));
   PresenterAppendChar(out, '.');
-  Shadow = TerminalShadow{};
+  ShownForgetScreen();
   State.DrawnKnown = false;
 }
 
@@ -161,12 +179,11 @@ void AppendFrame(PresenterBytes& out, const TerminalFacts& facts, bool resized, 
 
 const PresenterBytes& PresenterQueryBytes(const TerminalFacts& facts) {
   State = PresenterState{};
-  Shadow = TerminalShadow{};
-  Modes = TerminalModes{};
+  ShownForgetAll();
   PaletteBegin();
-  PresenterBytesClear(Frame);
-  AppendQuery(Frame, facts);
-  return Frame;
+  PresenterBytes& frame = NewFrame();
+  AppendQuery(frame, facts);
+  return frame;
 }
 
 PresenterMeans PresenterSettleMeans(const TerminalFacts& facts) {
@@ -176,51 +193,52 @@ PresenterMeans PresenterSettleMeans(const TerminalFacts& facts) {
 }
 
 const PresenterBytes& PresenterFrameBytes(const TerminalFacts& facts, bool resized) {
-  PresenterBytesClear(Frame);
+  PresenterBytes& frame = NewFrame();
   State.DrewScreen = false;
-  if (RepliesSettled() && !State.Stopped) AppendFrame(Frame, facts, resized, false);
-  return Frame;
+  if (RepliesSettled() && !State.Stopped) AppendFrame(frame, facts, resized, false);
+  return frame;
 }
 
 const PresenterBytes& PresenterStopBytes(const TerminalFacts& facts, bool resized) {
-  PresenterBytesClear(Frame);
-  if (State.Stopped) return Frame;
+  PresenterBytes& frame = NewFrame();
+  if (State.Stopped) return frame;
   State.Stopped = true;
   // After bytes past the presenter (the report) its last frame is out, and
   // another would draw over them.
-  if (RepliesSettled() && !State.CursorYielded) AppendFrame(Frame, facts, resized, true);
-  PaletteAppendRestore(Frame, Replies, false);
-  PresenterAppend(Frame, "\x1b[0m");
+  if (RepliesSettled() && !State.CursorYielded) AppendFrame(frame, facts, resized, true);
+  PaletteAppendRestore(frame, Replies, false);
+  PresenterAppend(frame, SgrReset);
   if (RepliesSettled() && !TooSmall(facts) && !State.CursorYielded && !KeepsTheirScreen()) {
     int rows = ShownRows(facts);
     int row = Pc.CursorRow < rows ? Pc.CursorRow : rows - 1;
     int column = Pc.CursorColumn < ScreenColumns ? Pc.CursorColumn : ScreenColumns - 1;
-    MoveCursorTo(Frame, column, row);
+    MoveCursorTo(frame, column, row);
   }
-  PresenterAppend(Frame, "\x1b[?25h");
-  WrapOn(Frame);
-  return Frame;
+  PresenterAppend(frame, CursorShown);
+  WrapOn(frame);
+  return frame;
 }
 
 const PresenterBytes& PresenterSuspendBytes() {
-  PresenterBytesClear(Frame);
-  if (!RepliesSettled() || State.Stopped) return Frame;
-  PaletteAppendRestore(Frame, Replies, false);
+  PresenterBytes& frame = NewFrame();
+  if (!RepliesSettled() || State.Stopped) return frame;
+  PaletteAppendRestore(frame, Replies, false);
   PaletteForgetSent();
-  PresenterAppend(Frame, "\x1b[0m\x1b[?25h");
-  WrapOn(Frame);
-  Modes = TerminalModes{};
+  PresenterAppend(frame, SgrReset);
+  PresenterAppend(frame, CursorShown);
+  WrapOn(frame);
+  ShownForgetModes();
   State.Cleared = false;
   State.SmallNoticeShown = false;
-  return Frame;
+  return frame;
 }
 
 const PresenterBytes& PresenterYieldBytes(const TerminalFacts& facts, bool resized) {
-  PresenterBytesClear(Frame);
-  if (RepliesSettled() && !State.Stopped && !State.CursorYielded) AppendFrame(Frame, facts, resized, true);
-  WrapOn(Frame);
+  PresenterBytes& frame = NewFrame();
+  if (RepliesSettled() && !State.Stopped && !State.CursorYielded) AppendFrame(frame, facts, resized, true);
+  WrapOn(frame);
   State.CursorYielded = true;
-  return Frame;
+  return frame;
 }
 
 bool PresenterFrameDrewScreen() { return State.DrewScreen; }
