@@ -43,7 +43,7 @@ void Send(const PresenterBytes& bytes) {
 
 void PresenterStart() {
   Sending = PresenterSending();
-  Send(PresenterQueryBytes(Terminal));
+  Send(PresenterStartBytes(Terminal));
 }
 
 // The charset first: the cells are drawn in it and the keys read in it.

@@ -177,7 +177,7 @@ void AppendFrame(PresenterBytes& out, const TerminalFacts& facts, bool resized, 
 
 }  // namespace
 
-const PresenterBytes& PresenterQueryBytes(const TerminalFacts& facts) {
+const PresenterBytes& PresenterStartBytes(const TerminalFacts& facts) {
   State = PresenterState{};
   ShownForgetAll();
   PaletteBegin();

@@ -11,10 +11,10 @@
 #include "platform/host/presenter_replies.h"
 #include "platform/host/terminal.h"
 
-// Starts from nothing: forgets every shown cell, colour and reply. The
-// question to send (presenter_replies.h; empty where its answers could not
-// be read).
-const PresenterBytes& PresenterQueryBytes(const TerminalFacts& facts);
+// The presenter's start: forgets every shown cell, mode, colour and reply,
+// then gives the question to send (presenter_replies.h; empty where its
+// answers could not be read).
+const PresenterBytes& PresenterStartBytes(const TerminalFacts& facts);
 
 // Ends the wait for replies: settles the means and loads the emulated DAC's
 // text colours from what was learned.

@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t piece = data[1] % 9 + 1;
   Script script{data + 2, size - 2};
   PcReset();
-  PresenterQueryBytes(facts);
+  PresenterStartBytes(facts);
   std::string bytes;
   std::string kept[16];
   while (!script.Done()) {

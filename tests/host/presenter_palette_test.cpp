@@ -206,7 +206,7 @@ TEST(PresenterPalette, AStopFromOutsideGivesTheColoursBackAndTakesThemAgain) {
 
 TEST(PresenterPalette, EmergencyBytesPutEveryColourBack) {
   size_t length = 1;
-  PresenterQueryBytes(Facts());
+  PresenterStartBytes(Facts());
   EXPECT_EQ(PresenterEmergencyRestore(&length), nullptr);
   EXPECT_EQ(length, 0u);
   Settle(Facts(), FourteenReplies());

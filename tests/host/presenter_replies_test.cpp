@@ -18,11 +18,11 @@ TEST(PresenterReplies, QueryProbesTheCharsetAsksEachColourThenDeviceAttributes) 
   std::string expected = probe;
   for (int i = 0; i < 16; ++i) expected += "\x1b]4;" + std::to_string(i) + ";?\x1b\\";
   expected += "\x1b]10;?\x1b\\\x1b]11;?\x1b\\\x1b[>q\x1b[c";
-  EXPECT_EQ(AsString(PresenterQueryBytes(Facts())), expected);
+  EXPECT_EQ(AsString(PresenterStartBytes(Facts())), expected);
   EXPECT_TRUE(PresenterAwaitingReplies());
   TerminalFacts linux = Facts();
   linux.LinuxConsole = true;
-  EXPECT_EQ(AsString(PresenterQueryBytes(linux)), probe + "\x1b[>q\x1b[c");
+  EXPECT_EQ(AsString(PresenterStartBytes(linux)), probe + "\x1b[>q\x1b[c");
   EXPECT_TRUE(PresenterAwaitingReplies());
 }
 
@@ -31,7 +31,7 @@ TEST(PresenterReplies, QueryProbesTheCharsetAsksEachColourThenDeviceAttributes) 
 // is the Escape key, also on a terminal that never answered.
 TEST(PresenterReplies, RepliesAreAwaitedOnlyWhileTheirWaitIsOn) {
   TerminalFacts facts = Facts();
-  PresenterQueryBytes(facts);
+  PresenterStartBytes(facts);
   EXPECT_TRUE(PresenterReplyAwaited());
   Reply("\x1b]4;1;rgb:aaaa/0000/0000\x1b\\");
   EXPECT_TRUE(PresenterReplyAwaited());
@@ -86,7 +86,7 @@ TEST(PresenterReplies, QueryOnlyWhereRepliesCanBeRead) {
     TerminalFacts facts = Facts();
     facts.InputIsTerminal = c.InputIsTerminal;
     facts.OutputIsTerminal = c.OutputIsTerminal;
-    EXPECT_EQ(!AsString(PresenterQueryBytes(facts)).empty(), c.Asked) << c.InputIsTerminal << c.OutputIsTerminal;
+    EXPECT_EQ(!AsString(PresenterStartBytes(facts)).empty(), c.Asked) << c.InputIsTerminal << c.OutputIsTerminal;
     EXPECT_EQ(PresenterAwaitingReplies(), c.Asked);
   }
 }
@@ -106,7 +106,7 @@ TEST(PresenterReplies, DeviceAttributesEndTheWait) {
     SCOPED_TRACE(c.Reply);
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(c.Reply.data());
     EXPECT_EQ(ParseDeviceAttributes(bytes, c.Reply.size()), c.Answer);
-    PresenterQueryBytes(Facts());
+    PresenterStartBytes(Facts());
     Reply(c.Reply);
     EXPECT_EQ(PresenterAwaitingReplies(), c.Answer == NotDeviceAttributes);
   }

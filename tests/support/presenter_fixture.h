@@ -75,7 +75,7 @@ inline void Reply(const std::string& bytes) {
 // terminal showed before it, where the means can.
 inline PresenterMeans SettleAtTheStart(const TerminalFacts& facts, const std::vector<std::string>& replies) {
   PcReset();
-  PresenterQueryBytes(facts);
+  PresenterStartBytes(facts);
   for (const std::string& reply : replies) Reply(reply);
   return PresenterSettleMeans(facts);
 }
