@@ -243,4 +243,9 @@ const PresenterBytes& PresenterYieldBytes(const TerminalFacts& facts, bool resiz
 
 bool PresenterFrameDrewScreen() { return State.DrewScreen; }
 
-bool PresenterScreenChanged() { return ScreenChangedSinceDrawn(); }
+// While the first fade-out fades the caller's own screen no cell is drawn,
+// so none waits to be.
+bool PresenterScreenChanged() {
+  if (KeepsTheirScreen() && !PaletteFirstFadeOutOver()) return false;
+  return ScreenChangedSinceDrawn();
+}

@@ -7,7 +7,7 @@
 // the caller has not yet received (the bytes kept here and, on a socket or
 // a terminal, the kernel's queue) and how fast that drains, so that the
 // presenter sends a frame only when the link can carry it.
-// Calls the OS, signals.h and the emulated PC's clock.
+// Calls the OS and signals.h.
 #include "platform/host/terminal.h"
 
 #include <errno.h>
@@ -16,14 +16,17 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
-#include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/sockios.h>
+#endif
 
 #include "platform/host/signals.h"
-#include "platform/pc/pc.h"
 #include "platform/platform.h"
 
 TerminalFacts Terminal;
@@ -202,13 +205,30 @@ bool SendSome() {
   return Term.Pending.empty();
 }
 
-// The bytes the kernel still holds for the caller; 0 where it cannot say
-// (a pipe: then only what the write could not place counts).
+// The link's own time: the real clock, never the emulated PC's, which
+// runs ahead through a fade that nothing shows.
+uint64_t LinkNow() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
+}
+
+// The bytes the kernel still holds for the caller (on macOS a socket's
+// unsent bytes alone); 0 where it cannot say (a pipe: then only what the
+// write could not place counts).
 size_t AskKernelQueue() {
   int queued = 0;
+#if defined(SIOCOUTQ)
   if (Term.Queue == QueueKind::Socket && ioctl(Term.OutputFd, SIOCOUTQ, &queued) == 0 && queued > 0) {
     return static_cast<size_t>(queued);
   }
+#elif defined(SO_NWRITE)
+  socklen_t size = sizeof queued;
+  if (Term.Queue == QueueKind::Socket && getsockopt(Term.OutputFd, SOL_SOCKET, SO_NWRITE, &queued, &size) == 0 &&
+      queued > 0) {
+    return static_cast<size_t>(queued);
+  }
+#endif
   if (Term.Queue == QueueKind::Terminal && ioctl(Term.OutputFd, TIOCOUTQ, &queued) == 0 && queued > 0) {
     return static_cast<size_t>(queued);
   }
@@ -265,7 +285,7 @@ void FollowCallersReading(uint64_t now) {
 // bytes of ours. The kernel's count of a Unix socket includes its own
 // overhead, so what it says delivered never goes back.
 void LookAtLink() {
-  uint64_t now = PcNowMicroseconds();
+  uint64_t now = LinkNow();
   bool wasWaiting = Term.KernelQueued > 0 || !Term.Pending.empty() || Term.CallerRead < Term.Written;
   if (!wasWaiting) {
     Term.LastProgressAt = now;
@@ -291,7 +311,7 @@ void EnterTerminalOn(int input, int output) {
   Term.InputFd = input;
   Term.OutputFd = output;
   Term.Queue = QueueOf(output);
-  Term.LastProgressAt = Term.CallerReadAt = PcNowMicroseconds();
+  Term.LastProgressAt = Term.CallerReadAt = LinkNow();
   MeasurePaceFrom(Term.LastProgressAt);
   EnterRawMode();
   Term.FoundOutputFlags = fcntl(Term.OutputFd, F_GETFL);
@@ -350,7 +370,7 @@ void TerminalEmergencyRestore() {
 void TerminalWrite(const char* bytes, size_t length) {
   if (Term.OutputBroken || length == 0) return;
   LookAtLink();
-  if (Term.Pending.empty() && Term.KernelQueued == 0) MeasurePaceFrom(PcNowMicroseconds());
+  if (Term.Pending.empty() && Term.KernelQueued == 0) MeasurePaceFrom(LinkNow());
   if (Term.Pending.empty()) {
     size_t sent = WriteSome(bytes, length);
     bytes += sent;
@@ -407,7 +427,7 @@ bool TerminalReceivedUpTo(uint64_t position) {
 uint64_t TerminalUnreadMicroseconds() {
   LookAtLink();
   if (Term.KernelQueued == 0 && Term.Pending.empty()) return 0;
-  return PcNowMicroseconds() - Term.LastProgressAt;
+  return LinkNow() - Term.LastProgressAt;
 }
 
 void TerminalTellPace(uint64_t bytes, uint64_t microseconds) {
@@ -415,7 +435,7 @@ void TerminalTellPace(uint64_t bytes, uint64_t microseconds) {
   LookAtLink();
   Term.Pace = bytes * 1000000 / microseconds;
   Term.CallerRead = Term.Delivered;
-  Term.CallerReadAt = PcNowMicroseconds();
+  Term.CallerReadAt = LinkNow();
 }
 
 // Waits while the stream keeps taking bytes. It gives up, dropping what is
