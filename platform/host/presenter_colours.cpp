@@ -32,8 +32,9 @@ int NearestCubeStep(int value) {
   return best;
 }
 
-}  // namespace
-
+// The nearest to a DAC entry of the xterm 256-colour indices whose colour
+// is fixed: the 6x6x6 cube (16-231) and the grey ramp (232-255); 0-15 are
+// the terminal's own and could be anything.
 uint8_t Nearest256(const uint8_t* rgb) {
   int wanted[3] = {EightBits(rgb[0]), EightBits(rgb[1]), EightBits(rgb[2])};
   int cube = 0;
@@ -56,6 +57,8 @@ uint8_t Nearest256(const uint8_t* rgb) {
   }
   return static_cast<uint8_t>(best);
 }
+
+}  // namespace
 
 uint32_t Colour256Of(uint8_t colour, const uint8_t (*settled)[3]) {
   const uint8_t* rgb = TextColourRgb(colour);

@@ -16,13 +16,10 @@ uint8_t* TextColourRgb(uint8_t colour);
 // That entry as 0xRRGGBB.
 uint32_t TrueColourOf(uint8_t colour);
 uint8_t EightBits(uint8_t sixBits);
-// The nearest to a DAC entry of the xterm 256-colour indices whose colour
-// is fixed: the 6x6x6 cube (16-231) and the grey ramp (232-255); 0-15 are
-// the terminal's own and could be anything.
-uint8_t Nearest256(const uint8_t* rgb);
 // In 256 colours a text colour is its SGR index (ANSI order) while it
 // shows its colour of settle, so that a screen ends in the terminal's own
-// colours, and Colours256Base + Nearest256 while a fade has moved it.
+// colours, and Colours256Base + the nearest of the fixed 256 colours (the
+// cube and the grey ramp) while a fade has moved it.
 const uint32_t Colours256Base = 0x100;
 uint32_t Colour256Of(uint8_t colour, const uint8_t (*settled)[3]);
 

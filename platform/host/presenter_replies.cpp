@@ -126,11 +126,6 @@ DeviceAnswer ParseDeviceAttributes(const uint8_t* bytes, size_t length) {
   return OtherDevice;
 }
 
-bool ParseVersionNamesTmux(const uint8_t* bytes, size_t length) {
-  return length >= 2 && bytes[length - 2] == 0x1B && bytes[length - 1] == '\\' &&
-         StartsWith(bytes, length, TmuxVersionAnswer);
-}
-
 bool ParseColourReply(const uint8_t* bytes, size_t length, unsigned* index, ReplyColour* colour) {
   const uint8_t* end = BodyEnd(bytes, length);
   if (end == nullptr || !StartsWith(bytes, static_cast<size_t>(end - bytes), OscColour)) return false;
@@ -151,6 +146,23 @@ bool ParseColourReply(const uint8_t* bytes, size_t length, unsigned* index, Repl
   return true;
 }
 
+bool AnyColourRead(const TerminalReplies& replies) {
+  for (const ReplyColour& colour : replies.Colours) {
+    if (colour.Read) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// An XTVERSION answer, "ESC P > | name version ESC \": whether it names tmux.
+bool ParseVersionNamesTmux(const uint8_t* bytes, size_t length) {
+  return length >= 2 && bytes[length - 2] == 0x1B && bytes[length - 1] == '\\' &&
+         StartsWith(bytes, length, TmuxVersionAnswer);
+}
+
+// "ESC ] 10 ; rgb:R/G/B" or "ESC ] 11 ; ...", ended as ParseColourReply's: the
+// default foreground (DefaultForeground) or background.
 bool ParseDefaultColourReply(const uint8_t* bytes, size_t length, DefaultColour* which, ReplyColour* colour) {
   const uint8_t* end = BodyEnd(bytes, length);
   if (end == nullptr) return false;
@@ -161,15 +173,6 @@ bool ParseDefaultColourReply(const uint8_t* bytes, size_t length, DefaultColour*
   *which = foreground ? DefaultForeground : DefaultBackground;
   return true;
 }
-
-bool AnyColourRead(const TerminalReplies& replies) {
-  for (const ReplyColour& colour : replies.Colours) {
-    if (colour.Read) return true;
-  }
-  return false;
-}
-
-namespace {
 
 // A cursor position report: "ESC [ row ; column R".
 bool ParsePositionReport(const uint8_t* bytes, size_t length, int* row, int* column) {

@@ -96,13 +96,9 @@ DeviceAnswer ParseDeviceAttributes(const uint8_t* bytes, size_t length);
 bool ParseColourReply(const uint8_t* bytes, size_t length, unsigned* index, ReplyColour* colour);
 const unsigned NumberlessColour = 16;
 
-// "ESC ] 10 ; rgb:R/G/B" or "ESC ] 11 ; ...", ended as above: the default
-// foreground (DefaultForeground) or background.
+// The terminal's default foreground and background, as OSC 10 and 11
+// report them.
 enum DefaultColour : unsigned { DefaultForeground, DefaultBackground };
-bool ParseDefaultColourReply(const uint8_t* bytes, size_t length, DefaultColour* which, ReplyColour* colour);
-
-// An XTVERSION answer, "ESC P > | name version ESC \": whether it names tmux.
-bool ParseVersionNamesTmux(const uint8_t* bytes, size_t length);
 
 bool AnyColourRead(const TerminalReplies& replies);
 
