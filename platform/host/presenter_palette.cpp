@@ -147,6 +147,19 @@ PresenterMeans CellMeans(const TerminalReplies& replies, const TerminalFacts& fa
   return shows256 ? MeansColours256 : MeansHeldBack;
 }
 
+// The crash-restore bytes, for the means now in force.
+void PrepareEmergency(const TerminalReplies& replies) {
+  Emergency.Ready = 0;
+  PresenterBytes out = {Emergency.Store, sizeof Emergency.Store, 0, 0};
+  PresenterAppend(out, SynchronizedUpdateOff);
+  PaletteAppendRestore(out, replies, true);
+  PresenterAppend(out, SgrReset);
+  PresenterAppend(out, CursorShown);
+  PresenterAppend(out, AutoWrapOn);
+  Emergency.Length = out.End;
+  Emergency.Ready = 1;
+}
+
 }  // namespace
 
 void PaletteBegin() {
@@ -176,7 +189,7 @@ PresenterMeans PaletteSettle(const TerminalReplies& replies, const TerminalFacts
     std::memcpy(Palette.SettledRgb[colour], TextColourRgb(colour), 3);
   }
   for (unsigned which = 0; which < 2; ++which) std::memcpy(Palette.DefaultsSent[which], replies.Defaults[which].Rgb, 3);
-  PalettePrepareEmergency(replies);
+  PrepareEmergency(replies);
   return Palette.Means;
 }
 
@@ -230,7 +243,7 @@ bool PaletteTakeDrop(PresenterBytes& out, const TerminalReplies& replies) {
   Palette.Dropped = false;
   Palette.Means = Palette.Fallback;
   std::memset(Palette.Changed, 0, sizeof Palette.Changed);
-  PalettePrepareEmergency(replies);
+  PrepareEmergency(replies);
   return true;
 }
 
@@ -289,18 +302,6 @@ void PaletteForgetSent() {
   for (uint8_t colour = 0; colour < 16; ++colour) {
     if (Palette.Changed[colour]) Palette.SentKnown[colour] = false;
   }
-}
-
-void PalettePrepareEmergency(const TerminalReplies& replies) {
-  Emergency.Ready = 0;
-  PresenterBytes out = {Emergency.Store, sizeof Emergency.Store, 0, 0};
-  PresenterAppend(out, SynchronizedUpdateOff);
-  PaletteAppendRestore(out, replies, true);
-  PresenterAppend(out, SgrReset);
-  PresenterAppend(out, CursorShown);
-  PresenterAppend(out, AutoWrapOn);
-  Emergency.Length = out.End;
-  Emergency.Ready = 1;
 }
 
 void PalettePutBackSettled() {

@@ -113,9 +113,8 @@ void PaletteAppendRestore(PresenterBytes& out, const TerminalReplies& replies, b
 // After the terminal's colours were put back for a while (a stop from
 // outside): every colour the run changed goes again with the next frame.
 void PaletteForgetSent();
-// The crash-restore bytes, for the means now in force.
-void PalettePrepareEmergency(const TerminalReplies& replies);
-// Those bytes, for a crash-signal handler: without allocating, null before
+// The crash-restore bytes, made again whenever the means changes, for a
+// crash-signal handler: without allocating, null before
 // they are complete.
 const char* PaletteEmergencyBytes(size_t* length);
 

@@ -303,6 +303,15 @@ void LookAtLink() {
 
 size_t CarriedInLatency() { return static_cast<size_t>(Term.Pace * LatencyMicroseconds / 1000000); }
 
+// What the caller has not yet received: the bytes pending here, those
+// that the kernel still holds (SIOCOUTQ on a socket, TIOCOUTQ on a
+// terminal; on a pipe only what the write could not place), and of those
+// it passed on, what the caller cannot have read yet at the link's pace.
+size_t Unsent() {
+  LookAtLink();
+  return Term.Pending.size() - Term.PendingSent + (Term.Written - Term.CallerRead);
+}
+
 }  // namespace
 
 void EnterTerminalOn(int input, int output) {
@@ -392,17 +401,12 @@ bool TerminalOutputPending() { return !Term.Pending.empty(); }
 
 void TerminalFlush() { SendSome(); }
 
-size_t TerminalUnsent() {
-  LookAtLink();
-  return Term.Pending.size() - Term.PendingSent + (Term.Written - Term.CallerRead);
-}
-
 // Until a drain has been measured the pace is unknown, and only an empty
 // link is ready.
-bool TerminalLinkReady() { return TerminalUnsent() <= CarriedInLatency(); }
+bool TerminalLinkReady() { return Unsent() <= CarriedInLatency(); }
 
 uint64_t TerminalLinkReadyIn() {
-  size_t unsent = TerminalUnsent();
+  size_t unsent = Unsent();
   size_t fits = CarriedInLatency();
   if (unsent <= fits) return 0;
   if (Term.Pace == 0) return RetryMicroseconds;
@@ -412,11 +416,6 @@ uint64_t TerminalLinkReadyIn() {
 uint64_t TerminalCarryMicroseconds(size_t bytes) { return Term.Pace == 0 ? 0 : bytes * 1000000 / Term.Pace; }
 
 uint64_t TerminalBytesWritten() { return Term.Written + (Term.Pending.size() - Term.PendingSent); }
-
-uint64_t TerminalBytesDelivered() {
-  LookAtLink();
-  return Term.CallerRead;
-}
 
 bool TerminalReceivedUpTo(uint64_t position) {
   if (position <= Term.CallerRead) return true;

@@ -49,11 +49,6 @@ void TerminalWrite(const std::string& bytes);
 bool TerminalOutputPending();
 // Sends what the stream takes now of what is pending, without waiting.
 void TerminalFlush();
-// What the caller has not yet received: the bytes pending here, those
-// that the kernel still holds (SIOCOUTQ on a socket, TIOCOUTQ on a
-// terminal; on a pipe only what the write could not place), and of those
-// it passed on, what the caller cannot have read yet at the link's pace.
-size_t TerminalUnsent();
 // Whether a frame sent now would reach the caller within a tenth of a
 // second, at the pace the link has been seen to drain; until a drain has
 // been measured, only an empty link is.
@@ -63,10 +58,8 @@ uint64_t TerminalLinkReadyIn();
 // How long the link takes to carry that many bytes at its pace (0 while
 // the pace is unknown).
 uint64_t TerminalCarryMicroseconds(size_t bytes);
-// Bytes handed to the stream in all, and of them those that the caller
-// has received: positions in the stream.
+// Bytes handed to the stream in all: a position in the stream.
 uint64_t TerminalBytesWritten();
-uint64_t TerminalBytesDelivered();
 // Whether what the stream holds before that position would reach the
 // caller within a tenth of a second.
 bool TerminalReceivedUpTo(uint64_t position);
