@@ -58,6 +58,9 @@ void PresenterSettle() {
 // sends fewer steps, each the newest, and the last at its final colours;
 // on a link too slow for a step in half a second, its ends alone.
 void PresenterShowFrame() {
+  // The first black is noted at every wait, also when the link holds the
+  // frame, so that a slow link's skipped frames cannot miss it.
+  PaletteFirstFadeOutOver();
   Sending.FrameHeld = !TerminalLinkReady();
   if (Sending.FrameHeld) return;
   bool between = PaletteBetweenEnds();

@@ -156,17 +156,20 @@ void AppendFrame(PresenterBytes& out, const TerminalFacts& facts, bool resized, 
       return;
     }
   }
+  bool dropped = PaletteTakeDrop(out, Replies);
+  // What darkens goes before the clear and the cells: the terminal's own
+  // screen reaches black before it is cleared.
+  bool darkened = PaletteAppendDarkening(out) | PaletteAppendDefaultColours(out, Replies);
   if (!State.Cleared) {
     ClearCells(out, ColouringNow(facts, last));
     State.Cleared = true;
     whole = true;
   }
   if (!State.CursorYielded) WrapOff(out);
-  if (PaletteTakeDrop(out, Replies)) {
+  if (dropped) {
     ShadowForgetColours();
     whole = true;
   }
-  bool darkened = PaletteAppendDarkening(out);
   CellColouring colouring = ColouringNow(facts, last);
   int runs = DrawChangedCells(out, rows, colouring, whole);
   bool brightened = PaletteAppendBrightening(out);

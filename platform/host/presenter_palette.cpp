@@ -260,7 +260,10 @@ bool PaletteFirstFadeOutOver() {
 }
 
 bool PaletteAppendDefaultColours(PresenterBytes& out, const TerminalReplies& replies) {
-  int down = LevelsDown();
+  if (!PaletteFadesTheirScreen()) return false;
+  // Once the display was black they stay black until the end, whatever
+  // frames a slow link skipped.
+  int down = Palette.FirstBlack ? 63 : LevelsDown();
   bool any = false;
   for (unsigned which = 0; which < 2; ++which) {
     const ReplyColour& reply = replies.Defaults[which];

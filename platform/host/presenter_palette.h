@@ -96,9 +96,10 @@ bool PaletteFadesTheirScreen();
 // Whether the display has been black since settle (the first fade-out is
 // over); looks at the DAC now.
 bool PaletteFirstFadeOutOver();
-// In the first fade-out: the default foreground and background that were
-// read, darkened as far as the DAC's colours have come from settle. True
-// when anything was appended.
+// Where the means sets the terminal's colours: the default foreground and
+// background that were read, darkened as far as the DAC's colours have
+// come from settle in the first fade-out, black after it. True when
+// anything was appended.
 bool PaletteAppendDefaultColours(PresenterBytes& out, const TerminalReplies& replies);
 
 // Held back: whether the machine's screen is hidden now.

@@ -360,6 +360,25 @@ TEST(PresenterPalette, TheFirstFadeOutFadesTheTerminalsOwnScreen) {
   EXPECT_NE(emergency.find("\x1b]10;rgb:ffff/ffff/ffff\x1b\\"), std::string::npos);
 }
 
+// On a slow link the frame at black may never be built: the wait notes the
+// first black all the same, and the next frame clears and makes the
+// default colours black, however far the DAC has come back.
+TEST(PresenterPalette, TheFirstBlackNotedAtAWaitEndsTheFirstFadeOut) {
+  TerminalFacts facts = Facts();
+  std::vector<std::string> replies = FourteenReplies();
+  replies.push_back("\x1b]10;rgb:ffff/ffff/ffff\x1b\\");
+  ASSERT_EQ(SettleAtTheStart(facts, replies), MeansTerminalPalette);
+  HideTheCursor();
+  Frame(facts);
+  for (int i = 0; i < 64; ++i) DarkenOneStep();
+  EXPECT_TRUE(PaletteFirstFadeOutOver());
+  PresenterPutBackPaletteAndCursor();
+  HideTheCursor();
+  std::string next = Frame(facts);
+  EXPECT_NE(next.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(next.find("\x1b]10;rgb:00/00/00\x1b\\"), std::string::npos);
+}
+
 // A way out in the first fade-out leaves the terminal's own screen: its
 // colours back, nothing cleared, the cursor where it was.
 TEST(PresenterPalette, AStopInTheFirstFadeOutLeavesTheirScreen) {
