@@ -18,7 +18,7 @@ import unittest
 
 from applicants import SHORT
 from application_files import answer_after_label, read_bytes, scrambled
-from build_tree import build_path
+from build_tree import build_path, start_on_streams
 from harness import Zorvapp, binary_path
 from test_interview import APPLY_AS, FILE_NAME, HANDLE, InterviewSteps
 from waiting import wait_until
@@ -349,10 +349,7 @@ class StalledLink(DoorSteps, unittest.TestCase):
         self.addCleanup(subprocess.run, ["rm", "-rf", workdir])
         read_end, write_end = os.pipe()
         fcntl.fcntl(write_end, F_SETPIPE_SZ, 4096)
-        process = subprocess.Popen([binary_path()], stdin=subprocess.PIPE, stdout=write_end,
-                                   stderr=subprocess.DEVNULL, cwd=workdir,
-                                   env=dict(os.environ, LANG="C.UTF-8", TERM="xterm-256color",
-                                            COLORTERM=colorterm))
+        process = start_on_streams(workdir, stdout=write_end, env={"COLORTERM": colorterm})
         os.close(write_end)
         self.addCleanup(os.close, read_end)
         self.addCleanup(lambda: process.poll() is None and process.kill())
@@ -435,10 +432,11 @@ class FileSizeLimit(unittest.TestCase):
             resource.setrlimit(resource.RLIMIT_FSIZE, (100, 100))
 
         keys = (interview_keys("limited") + "Zed\r").encode()
-        result = subprocess.run([binary_path()], input=keys, capture_output=True, cwd=workdir, timeout=RUN_TIMEOUT,
-                                preexec_fn=limit_files, env=dict(os.environ, LANG="C.UTF-8", TERM="xterm-256color"))
-        self.assertEqual(result.returncode, 27)  # EFBIG
-        self.assertIn(b"Runtime error 027 at 0001:0040.\r\n", result.stdout)
+        run = start_on_streams(workdir, stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=limit_files)
+        self.addCleanup(lambda: run.poll() is None and run.kill())
+        stdout, _ = run.communicate(keys, timeout=RUN_TIMEOUT)
+        self.assertEqual(run.returncode, 27)  # EFBIG
+        self.assertIn(b"Runtime error 027 at 0001:0040.\r\n", stdout)
         self.assertEqual(os.listdir(workdir), ["TEMP.$$$"])
 
 

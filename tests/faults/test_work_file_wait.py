@@ -9,16 +9,14 @@ import os
 import platform
 import shutil
 import signal
-import subprocess
 import tempfile
 import unittest
 
 from applicants import SHORT, Applicant
 from application_files import read_bytes, scrambled
-from build_tree import build_path
+from build_tree import build_path, start_on_streams
 from waiting import wait_until
 
-PROGRAM = build_path("zorvapp")
 SLOW_DISK = build_path("libslow_work_file.so")
 RUN_TIMEOUT = 30
 CLOCK_NANOSLEEP_CALL = "230"  # on x86-64, as /proc/PID/syscall names it: only the wait sleeps so
@@ -50,9 +48,7 @@ class WorkFileWait(unittest.TestCase):
         return directory
 
     def start(self, directory, reason, stem, env=None):
-        run = subprocess.Popen([PROGRAM], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL, cwd=directory,
-                               env=dict(os.environ, LANG="C.UTF-8", TERM="xterm-256color", **(env or {})))
+        run = start_on_streams(directory, env=env)
         self.addCleanup(lambda: run.poll() is None and run.kill())
         run.stdin.write(keys(reason, stem))
         run.stdin.flush()

@@ -1,7 +1,10 @@
 """Where the tests and the benchmark find what the build made: the build
 directory named in the environment variable ZORVAPP_BUILD, which ctest and
-make bench set (by hand: ZORVAPP_BUILD=build ...)."""
+make bench set (by hand: ZORVAPP_BUILD=build ...), and the program started
+on plain streams (pipes, files) as a door's stream would be; on a
+pseudo-terminal it is pty_terminal.Program that starts it."""
 import os
+import subprocess
 
 
 def build_path(*parts):
@@ -10,6 +13,16 @@ def build_path(*parts):
     if not build:
         raise RuntimeError("ZORVAPP_BUILD is not set: it names the build directory (ctest sets it)")
     return os.path.join(os.path.abspath(build), *parts)
+
+
+def start_on_streams(cwd, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=None,
+                     **popen):
+    """The program in cwd on the streams given, in a UTF-8 locale with an
+    xterm's name (env adds to or overrides the test's environment); popen
+    takes the rest of subprocess.Popen's arguments."""
+    environment = dict(os.environ, LANG="C.UTF-8", TERM="xterm-256color", **(env or {}))
+    return subprocess.Popen([build_path("zorvapp")], cwd=cwd, stdin=stdin, stdout=stdout, stderr=stderr,
+                            env=environment, **popen)
 
 
 def project_version():
