@@ -48,7 +48,7 @@ void PresenterStart() {
 
 // The charset first: the cells are drawn in it and the keys read in it.
 void PresenterSettle() {
-  Terminal.Utf8 = PresenterTerminalUtf8(Terminal.Utf8);
+  TerminalTellUtf8(PresenterTerminalUtf8(Terminal.Utf8));
   PresenterSettleMeans(Terminal);
 }
 

@@ -471,3 +471,5 @@ void TerminalTellSize(int columns, int rows) {
   Term.ToldRows = rows;
   Term.SizeTold = true;
 }
+
+void TerminalTellUtf8(bool utf8) { Terminal.Utf8 = utf8; }

@@ -13,6 +13,7 @@
 // up, and a fade no longer waits for its screen to arrive.
 const uint64_t TerminalStalledMicroseconds = 1000000;
 
+// Read by the rest of the host; written only here.
 struct TerminalFacts {
   bool InputIsTerminal;   // raw mode was entered on standard input
   bool OutputIsTerminal;  // the size can be asked
@@ -95,5 +96,8 @@ bool TerminalTakeResize();
 // The window's size as a telnet client's NAWS tells it: from now on the
 // terminal's size.
 void TerminalTellSize(int columns, int rows);
+// The charset as the presenter's probe settled it: from now on
+// Terminal.Utf8, which the keys are then read in.
+void TerminalTellUtf8(bool utf8);
 
 #endif
