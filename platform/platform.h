@@ -110,5 +110,10 @@ const uint8_t NoVgaExitCode = 131;
 // A caller who typed nothing for eleven minutes: a code of its own, beyond
 // every signal's and every file error's, so a log tells it from a hang-up.
 const uint8_t IdleExitCode = 254;
+// The host's command line, answered without a run: --help and --version
+// end with CompletedExitCode, or with OutputFailedExitCode when their text
+// could not be written; any other argument with UsageExitCode.
+const uint8_t OutputFailedExitCode = 1;
+const uint8_t UsageExitCode = 2;
 
 #endif

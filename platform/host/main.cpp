@@ -13,6 +13,7 @@
 #include "platform/host/host_platform.h"
 #include "platform/host/presenter.h"
 #include "platform/host/signals.h"
+#include "platform/platform.h"
 #include "run/run_sequence.h"
 
 namespace {
@@ -47,9 +48,9 @@ const char HelpText[] =
 int Printed(const char* first, const char* second) {
   std::fputs(first, stdout);
   std::fputs(second, stdout);
-  if (std::fflush(stdout) == 0) return 0;
+  if (std::fflush(stdout) == 0) return CompletedExitCode;
   std::fprintf(stderr, "zorvapp: cannot write the output: %s\n", std::strerror(errno));
-  return 1;
+  return OutputFailedExitCode;
 }
 
 // The exit code of a command line with arguments; -1 for none, the run.
@@ -58,7 +59,7 @@ int AnswerArguments(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return Printed(UsageLine, HelpText);
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return Printed("zorvapp " ZORVAPP_VERSION, "\n");
   std::fputs(UsageLine, stderr);
-  return 2;
+  return UsageExitCode;
 }
 
 }  // namespace
