@@ -112,8 +112,19 @@ const uint8_t NoVgaExitCode = 131;
 const uint8_t IdleExitCode = 254;
 // The host's command line, answered without a run: --help and --version
 // end with CompletedExitCode, or with OutputFailedExitCode when their text
-// could not be written; any other argument with UsageExitCode.
+// could not be written; any other argument but a drop file's path with
+// UsageExitCode.
 const uint8_t OutputFailedExitCode = 1;
 const uint8_t UsageExitCode = 2;
+// A door's run bounded by the caller's time left on the board (its drop
+// file's): the time ran out, and the run ended as at a hang-up.
+const uint8_t TimeUpExitCode = 253;
+// A door's drop file refused before the run, each refusal its own code:
+// the file cannot be read; it is short or malformed; the handle it names
+// is not open; it names a serial line, which the program cannot drive.
+const uint8_t DropFileUnreadableExitCode = 249;
+const uint8_t DropFileMalformedExitCode = 250;
+const uint8_t DropFileHandleClosedExitCode = 251;
+const uint8_t DropFileSerialExitCode = 252;
 
 #endif

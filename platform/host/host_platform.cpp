@@ -14,10 +14,11 @@
 //                    -> PcSleepUntilMicroseconds
 // So a port read can present a frame and end the run. Besides these, the
 // start waits for the terminal's replies and a complete run holds its
-// closing screen. Signals and the end of input are acted on only in a
-// wait, and not from the stem's acceptance until the application file is
-// made, nor on a run-time error stop's way to its report: a finished
-// application and the report of a failed one are never lost.
+// closing screen. Signals, the end of input and the end of a door's time
+// are acted on only in a wait, and not from the stem's acceptance until
+// the application file is made, nor on a run-time error stop's way to its
+// report: a finished application and the report of a failed one are never
+// lost.
 // Calls clock.h, files.h, host_platform_log.h, keyboard.h, presenter.h,
 // presenter_replies.h, signals.h, terminal.h, the emulated PC and the OS.
 #include "platform/host/host_platform.h"
@@ -54,6 +55,9 @@ const uint64_t Second = 1000000;
 // later the run ends: a link whose end went unnoticed must free its line.
 const uint64_t IdleBeepMicroseconds = 10 * 60 * Second;
 const uint64_t IdleEndMicroseconds = 11 * 60 * Second;
+// A door's caller is beeped at this long before their time on the board
+// runs out.
+const uint64_t TimeUpWarningMicroseconds = 60 * Second;
 // A caller who has received nothing for this long while output waits for
 // them has gone without a hang-up (a stalled link, a client that never
 // reads): the run ends as a hang-up does.
@@ -99,6 +103,10 @@ struct HostState {
   // whether the idle caller has been beeped at since.
   uint64_t LastKeyAt = 0;
   bool IdleBeeped = false;
+  // When the caller's time on the board runs out (Forever: no limit), and
+  // whether they have been beeped at for it.
+  uint64_t TimeUpAt = Forever;
+  bool TimeUpBeeped = false;
   // The telnet client was asked for its size and has not answered yet, and
   // whether it has offered to tell it.
   bool WindowSizeAwaited = false;
@@ -181,10 +189,11 @@ void ReadArrivedInput() {
   if (!Host.InputEnded && poll(&in, 1, 0) > 0) ReadInput();
 }
 
-// Keys that came before an ending signal are still the caller's: a key wait
-// takes them first, so the stem's Enter in a door's last packet is not lost
-// to the signal that its hang-up sends. Input is read once for this, so
-// typing after the signal cannot hold it off.
+// Keys that came before an ending signal (or the end of the caller's time)
+// are still the caller's: a key wait takes them first, so the stem's Enter
+// in a door's last packet is not lost to the signal that its hang-up
+// sends. Input is read once for this, so typing after the signal cannot
+// hold it off.
 bool KeysFromBeforeTheSignalWait(WaitFor what) {
   if (what != WaitFor::Key) return false;
   if (!Host.InputAtTheSignalRead) ReadArrivedInput();
@@ -269,6 +278,28 @@ void ActOnIdleCaller() {
   TerminalWrite("\a");
 }
 
+// The caller's time on the board: a beep a minute before it runs out,
+// then the run ends as at a hang-up, at any wait but the closing screen's
+// (whose hold ends then). The beep waits for the first frame.
+void ActOnTimeLeft(WaitFor what) {
+  if (Host.TimeUpAt == Forever || what == WaitFor::ClosingScreen) return;
+  uint64_t now = PcNowMicroseconds();
+  if (now >= Host.TimeUpAt && SignalsAndHangUpsMayEndTheRun() && !KeysFromBeforeTheSignalWait(what)) {
+    EndRun("\r\n", TimeUpExitCode);
+  }
+  if (Host.TimeUpBeeped || what == WaitFor::Replies || now + TimeUpWarningMicroseconds < Host.TimeUpAt) return;
+  Host.TimeUpBeeped = true;
+  PresenterShowFrame();
+  TerminalWrite("\a");
+}
+
+// When the caller's time next needs a look; once it is up, nothing more
+// to wake for: the first wait that may end the run ends it.
+uint64_t TimeLeftDeadline() {
+  if (Host.TimeUpAt == Forever || PcNowMicroseconds() >= Host.TimeUpAt) return Forever;
+  return Host.TimeUpBeeped ? Host.TimeUpAt : Host.TimeUpAt - TimeUpWarningMicroseconds;
+}
+
 // A key wait sleeps until the idle caller's next step.
 uint64_t IdleDeadline() {
   return Host.LastKeyAt + (Host.IdleBeeped ? IdleEndMicroseconds : IdleBeepMicroseconds);
@@ -297,6 +328,7 @@ bool WaitOver(WaitFor what, uint64_t deadline) {
 // been idle too long), and a timed wait (a pause, the retrace, the timer)
 // once the caller has hung up or typed a break before the stem.
 void StopIfDue(WaitFor what) {
+  ActOnTimeLeft(what);
   bool timedOrKey = what == WaitFor::Key || what == WaitFor::Deadline;
   if (timedOrKey && TerminalUnreadMicroseconds() >= UnreadLimitMicroseconds && SignalsAndHangUpsMayEndTheRun()) {
     StopOnHangUp();
@@ -348,6 +380,7 @@ void PollOnce(WaitFor what, uint64_t deadline) {
                           {Host.InputEnded ? -1 : TerminalInputDescriptor(), POLLIN, 0},
                           {TerminalOutputPending() ? TerminalOutputDescriptor() : -1, POLLOUT, 0}};
   uint64_t until = what == WaitFor::Key ? IdleDeadline() : deadline;
+  if (TimeLeftDeadline() < until) until = TimeLeftDeadline();
   uint64_t link = LinkDeadline(what);
   // A pause past its time waits only for the screen to reach the caller.
   bool past = what == WaitFor::Deadline && until <= PcNowMicroseconds();
@@ -408,6 +441,11 @@ void AwaitPresenterReplies() {
   if (!PresenterAwaitingReplies() && Host.LastReplyAt > Host.FirstReplyAt) {
     TerminalTellPace(question, Host.LastReplyAt - Host.FirstReplyAt);
   }
+}
+
+void LimitRunToMinutes(uint32_t minutes) {
+  Host.TimeUpAt = PcNowMicroseconds() + uint64_t{minutes} * 60 * Second;
+  Host.TimeUpBeeped = false;
 }
 
 void PcSleepUntilMicroseconds(uint64_t microseconds) { Wait(WaitFor::Deadline, microseconds); }
@@ -493,7 +531,8 @@ void PlatformHoldClosingScreen() {
   Host.Keys.clear();
   Host.BreakTyped = false;
   Host.BreakQueued = false;
-  Wait(WaitFor::ClosingScreen, PcNowMicroseconds() + ClosingHoldMicroseconds);
+  uint64_t hold = PcNowMicroseconds() + ClosingHoldMicroseconds;
+  Wait(WaitFor::ClosingScreen, hold < Host.TimeUpAt ? hold : Host.TimeUpAt);
   Host.Keys.clear();
 }
 

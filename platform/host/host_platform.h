@@ -4,6 +4,8 @@
 #ifndef ZORVAPP_PLATFORM_HOST_HOST_PLATFORM_H
 #define ZORVAPP_PLATFORM_HOST_HOST_PLATFORM_H
 
+#include <cstdint>
+
 // The host's start on the terminal at these descriptors, as main makes it:
 // the crash signals' restore set, the emulated PC reset, the terminal
 // entered, the input started and the terminal asked what it is
@@ -14,6 +16,12 @@ void StartHostOn(int input, int output);
 
 // After EnterTerminalOn: decodes input for the locale the terminal found.
 void StartInput();
+
+// A door's run bounded by the caller's minutes left, counted from now: one
+// beep a minute before their end, then the run ends at its next wait as at
+// a hang-up (no file before the stem; after it the file is made first),
+// with TimeUpExitCode; the closing screen's hold ends, the run complete.
+void LimitRunToMinutes(uint32_t minutes);
 
 // Reads input until the presenter has its replies or its time is up; keys
 // typed meanwhile stay queued.

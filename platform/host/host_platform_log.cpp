@@ -83,6 +83,7 @@ std::string Meaning(uint8_t code) {
   if (code == 0) return "complete";
   if (code == HangUpExitCode) return "hang-up";
   if (code == IdleExitCode) return "idle";
+  if (code == TimeUpExitCode) return "time-up";
   if (code == 255) return "break";
   if (code > 128) return "signal " + std::to_string(code - 128);
   return "runtime-error";

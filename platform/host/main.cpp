@@ -1,8 +1,12 @@
 // The host program: the emulated PC on this terminal, then the run. Calls
-// the host platform's start-up and RunApplication, which ends the program.
-// The run takes no arguments; --help and --version answer a sysop who asks
-// and touch neither the terminal nor the directory, and anything else is
-// refused the same way, before the run could start.
+// the host platform's start-up, drop_file.h and RunApplication, which ends
+// the program. Without arguments the run is on standard input and output.
+// A door's DOOR32.SYS (its path alone, or after --door32) names the
+// caller's stream and time left; a drop file that cannot be used is
+// refused with one line on standard error before the terminal is touched.
+// --help and --version answer a sysop who asks and touch neither the
+// terminal nor the directory, and anything else is refused the same way,
+// before the run could start.
 #include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/host/drop_file.h"
 #include "platform/host/host_platform.h"
 #include "platform/host/presenter.h"
 #include "platform/host/signals.h"
@@ -33,16 +38,19 @@ void OpenClosedStandardStreams() {
   }
 }
 
-const char UsageLine[] = "usage: zorvapp [--help | --version]\n";
+const char UsageLine[] = "usage: zorvapp [--help | --version | [--door32] DOOR32.SYS]\n";
 
 const char HelpText[] =
     "Interviews an applicant to the group on this terminal, or a caller on a\n"
     "BBS door's standard input and output, and writes the answers as a\n"
-    "scrambled STEM.app in the current directory. The interview takes no\n"
-    "arguments. See zorvapp(1).\n"
+    "scrambled STEM.app in the current directory. See zorvapp(1).\n"
     "\n"
     "  --help     print this text and exit\n"
-    "  --version  print the program's name and version and exit\n";
+    "  --version  print the program's name and version and exit\n"
+    "  [--door32] DOOR32.SYS\n"
+    "             run as a door from the BBS's drop file at that path: the\n"
+    "             caller on the descriptor of its line 2, for the minutes\n"
+    "             left of its line 9\n";
 
 // What standard output could not take is an error, as for any tool.
 int Printed(const char* first, const char* second) {
@@ -53,23 +61,86 @@ int Printed(const char* first, const char* second) {
   return OutputFailedExitCode;
 }
 
-// The exit code of a command line with arguments; -1 for none, the run.
-int AnswerArguments(int argc, char** argv) {
+// The exit code of a command line answered without a run; -1 for a run,
+// with the drop file's path when one is given.
+int AnswerArguments(int argc, char** argv, const char** dropFilePath) {
   if (argc < 2) return -1;
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return Printed(UsageLine, HelpText);
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return Printed("zorvapp " ZORVAPP_VERSION, "\n");
+  if (argc == 2 && argv[1][0] != '-' && argv[1][0] != 0) {
+    *dropFilePath = argv[1];
+    return -1;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--door32") == 0 && argv[2][0] != 0) {
+    *dropFilePath = argv[2];
+    return -1;
+  }
   std::fputs(UsageLine, stderr);
   return UsageExitCode;
+}
+
+// The caller's stream: standard input and output, or one descriptor both
+// ways.
+struct CallerStream {
+  int Input = 0;
+  int Output = 1;
+};
+
+bool OpenFor(int fd, int access) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags == -1) return false;
+  return (flags & O_ACCMODE) == O_RDWR || (flags & O_ACCMODE) == access;
+}
+
+// Line 2's handle, an inherited descriptor. 0 or 1 is a BBS whose doors'
+// standard streams are the caller's (Mystic writes 1, its standard output):
+// the caller is read on standard input and written on standard output. Any
+// other is one descriptor that the caller is read from and written to (the
+// caller's socket, as Maximus passes it). False when it is not open so.
+bool TakeHandle(uint64_t handle, CallerStream& stream) {
+  if (handle <= 1) return OpenFor(0, O_RDONLY) && OpenFor(1, O_WRONLY);
+  if (handle > 0x7fffffff) return false;
+  stream.Input = stream.Output = static_cast<int>(handle);
+  return OpenFor(stream.Input, O_RDWR);
+}
+
+// The drop file's stream and time, or the exit code of its refusal (-1:
+// taken). A local run (comm type 0) is on the standard streams.
+int TakeDropFile(const char* path, CallerStream& stream, uint32_t& minutesLeft) {
+  DropFile file = ReadDropFile(path);
+  if (file.Verdict != DropFileVerdict::Taken) {
+    std::fputs(DropFileRefusal(path, file).c_str(), stderr);
+    return DropFileExitCode(file);
+  }
+  if (file.CommType == TelnetCommType && !TakeHandle(file.Handle, stream)) {
+    std::fprintf(stderr, "zorvapp: %s: line 2, the caller's handle %llu, is not a descriptor open for reading and writing\n",
+                 path, static_cast<unsigned long long>(file.Handle));
+    return DropFileHandleClosedExitCode;
+  }
+  if (file.MinutesLeft == 0) {
+    std::fprintf(stderr, "zorvapp: %s: line 9 says the caller has no minutes left\n", path);
+    return TimeUpExitCode;
+  }
+  minutesLeft = file.MinutesLeft;
+  return -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int answered = AnswerArguments(argc, argv);
+  const char* dropFilePath = nullptr;
+  int answered = AnswerArguments(argc, argv, &dropFilePath);
   if (answered >= 0) return answered;
+  CallerStream stream;
+  uint32_t minutesLeft = 0;
+  if (dropFilePath != nullptr) {
+    int refused = TakeDropFile(dropFilePath, stream, minutesLeft);
+    if (refused >= 0) return refused;
+  }
   OpenClosedStandardStreams();
   InstallSignalHandlers();
-  StartHostOn(0, 1);
+  StartHostOn(stream.Input, stream.Output);
+  if (minutesLeft > 0) LimitRunToMinutes(minutesLeft);
   AwaitPresenterReplies();
   PresenterSettle();
   RunApplication();

@@ -154,6 +154,9 @@ class Zorvapp:
         connection through a listener on 127.0.0.1, "tcp-dual": through a
         listener on both families), as a TCP door; its
         standard error is kept apart (log()).
+    socket_at: the socket inherited as this descriptor instead, standard
+        input and output /dev/null (a door named in a drop file).
+    args: the program's arguments.
     shell_job: run as a shell's job, whom a stop signal stops.
     within: the command line of a terminal in between (tmux, GNU screen)
         that runs the program inside it, the binary's path added at its
@@ -173,12 +176,14 @@ class Zorvapp:
 
     def __init__(self, columns=80, rows=25, pipe=False, lang="C.UTF-8", term="xterm-256color", env=None,
                  terminal=None, answer_da1=True, answer_position=True, palette=None, charset=None,
-                 workdir=None, socket=None, shell_job=False, within=None):
+                 workdir=None, socket=None, shell_job=False, within=None, args=(), socket_at=None):
         self.columns = columns
         self.within = within
         self.rows = rows
         self.socket = socket
         self.shell_job = shell_job
+        self.args = args
+        self.socket_at = socket_at
         self.pipe = pipe or socket is not None
         self.profile = copy.copy(TERMINALS[terminal or ("vt100" if palette is None else "xterm")])
         self.profile.palette = list(palette or self.profile.palette)
@@ -225,7 +230,8 @@ class Zorvapp:
 
     def start(self):
         self.program = Program(binary_path(), self.workdir, self.environment, self.columns, self.rows,
-                               self.pipe, self.socket, self.shell_job, within=self.within)
+                               self.pipe, self.socket, self.shell_job, within=self.within, args=self.args,
+                               socket_at=self.socket_at)
         self.mode_before = self.program.mode_at_start
         self.reader = threading.Thread(target=self._pump, daemon=True)
         self.reader.start()

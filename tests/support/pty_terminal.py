@@ -350,14 +350,18 @@ class Program:
     shell's job: in a process group of its own, which a stop signal stops),
     on plain pipes, or on a socket (socket=
     "pair" or "tcp"): standard input and output on the socket as a door
-    server hands them over, standard error on a pipe of its own (log_output),
-    as a sysop's log keeps it."""
+    server hands them over (or socket_at=N: the socket inherited as
+    descriptor N, as a BBS passes it to a door named in a drop file, and
+    standard input and output /dev/null), standard error on a pipe of its
+    own (log_output), as a sysop's log keeps it. args: the command line's
+    arguments."""
 
     def __init__(self, binary, cwd, env, columns=80, rows=25, pipe=False, socket=None, shell_job=False,
-                 receive_buffer=None, within=None):
+                 receive_buffer=None, within=None, args=(), socket_at=None):
         self.binary = os.path.realpath(binary)
         # A terminal in between (tmux, screen) runs the binary: argv before it.
-        self.argv = list(within or []) + [self.binary]
+        self.argv = list(within or []) + [self.binary] + list(args)
+        self.socket_at = socket_at
         self.shell_job = shell_job
         self.pipe = pipe or socket is not None
         self.socket = socket
@@ -400,7 +404,14 @@ class Program:
             os.dup2(child_in, 0)
             os.dup2(child_out, 1)
             os.dup2(child_out if child_err is None else child_err, 2)
-            os.closerange(3, 1024)
+            kept = self.socket_at or 3
+            if self.socket_at is not None:
+                os.dup2(0, kept)
+                null = os.open(os.devnull, os.O_RDWR)
+                os.dup2(null, 0)
+                os.dup2(null, 1)
+            os.closerange(3, kept)
+            os.closerange(kept + 1, 1024)
             os.chdir(cwd)
             os.execvpe(self.argv[0], self.argv, env)
         finally:
