@@ -170,7 +170,6 @@ void ReadInput() {
     return;
   }
   KeyboardOutput output;
-  Host.Decoder.Utf8 = Terminal.Utf8;
   Host.Decoder.RepliesAwaited = PresenterReplyAwaited();
   KeyboardFeed(Host.Decoder, bytes, static_cast<size_t>(got), output);
   TakeDecoded(output);
@@ -446,6 +445,13 @@ void AwaitPresenterReplies() {
 void LimitRunToMinutes(uint32_t minutes) {
   Host.TimeUpAt = PcNowMicroseconds() + uint64_t{minutes} * 60 * Second;
   Host.TimeUpBeeped = false;
+}
+
+// The charset is settled here once, and the decoder told it: the terminal
+// writes it, the keys are read in it.
+void HostSettle() {
+  PresenterSettle();
+  KeyboardTellUtf8(Host.Decoder, Terminal.Utf8);
 }
 
 void PcSleepUntilMicroseconds(uint64_t microseconds) { Wait(WaitFor::Deadline, microseconds); }

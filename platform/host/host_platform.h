@@ -10,7 +10,7 @@
 // the crash signals' restore set, the emulated PC reset, the terminal
 // entered, the input started and the terminal asked what it is
 // (PresenterStart). main installs the signal handlers before it and then
-// awaits the replies and settles the presenter; a test may leave those
+// awaits the replies and settles (HostSettle); a test may leave those
 // steps out.
 void StartHostOn(int input, int output);
 
@@ -26,5 +26,10 @@ void LimitRunToMinutes(uint32_t minutes);
 // Reads input until the presenter has its replies or its time is up; keys
 // typed meanwhile stay queued.
 void AwaitPresenterReplies();
+
+// Ends the start's wait for replies, answered or not: the presenter settles
+// (PresenterSettle), and the keys are read from then on in the charset it
+// settled.
+void HostSettle();
 
 #endif

@@ -630,6 +630,8 @@ void KeyboardStart(KeyboardDecoder& decoder, bool utf8, bool telnetLink) {
   decoder.Theirs[TelnetNaws] = OptionState::WantYes;
 }
 
+void KeyboardTellUtf8(KeyboardDecoder& decoder, bool utf8) { decoder.Utf8 = utf8; }
+
 // At the end of what arrived: a reply that a lone ESC ends (rxvt-unicode's)
 // must not wait for more input that may never come, so it is taken; an ESC
 // last may have been the Escape key alone; an escape with an intermediate

@@ -86,6 +86,9 @@ struct KeyboardDecoder {
 // A fresh decoder: UTF-8 typed text in a UTF-8 locale, else each byte is
 // the code page 437 code itself; telnet commands taken out on a telnet link.
 void KeyboardStart(KeyboardDecoder& decoder, bool utf8, bool telnetLink);
+// The charset settled at the start's end: typed text is read in it from now
+// on.
+void KeyboardTellUtf8(KeyboardDecoder& decoder, bool utf8);
 
 // Decodes bytes in the order they arrived, however the reads split them.
 void KeyboardFeed(KeyboardDecoder& decoder, const uint8_t* bytes, size_t length, KeyboardOutput& output);

@@ -16,7 +16,6 @@
 
 #include "platform/host/drop_file.h"
 #include "platform/host/host_platform.h"
-#include "platform/host/presenter.h"
 #include "platform/host/signals.h"
 #include "platform/platform.h"
 #include "run/run_sequence.h"
@@ -142,6 +141,6 @@ int main(int argc, char** argv) {
   StartHostOn(stream.Input, stream.Output);
   if (minutesLeft > 0) LimitRunToMinutes(minutesLeft);
   AwaitPresenterReplies();
-  PresenterSettle();
+  HostSettle();
   RunApplication();
 }

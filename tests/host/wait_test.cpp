@@ -44,7 +44,7 @@ class Waits : public ::testing::Test {
     Output = open("/dev/null", O_WRONLY);
     setenv("LC_ALL", "C.UTF-8", 1);
     StartHostOn(Input[0], Output);
-    PresenterSettle();
+    HostSettle();
   }
 
   void TearDown() override {
@@ -138,7 +138,7 @@ TEST(Resize, IsPresentedDuringAKeyWait) {
   InstallSignalHandlers();
   StartHostOn(slave, slave);
   Pc.ScreenMemory[0] = 'Q';
-  PresenterSettle();
+  HostSettle();
   PresenterShowFrame();
   TerminalDrain();
   std::string before = ReadWaiting(master);
@@ -229,7 +229,7 @@ TEST(EndOfInputAndSignals, EndTheRunAtWaits) {
     ASSERT_EQ(write(input[1], way.Typed, typed), static_cast<ssize_t>(typed));
     if (way.InputEnded) close(input[1]);
     StartHostOn(input[0], frames);
-    PresenterSettle();
+    HostSettle();
     EXPECT_EXIT(
         {
           InstallSignalHandlers();
@@ -293,7 +293,7 @@ TEST(WaysOut, GiveTheTerminalBackAsFound) {
         {
           InstallSignalHandlers();
           StartHostOn(slave, slave);
-          PresenterSettle();
+          HostSettle();
           way.Act(master);
         },
         way.Ends, "")
