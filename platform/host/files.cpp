@@ -1,5 +1,5 @@
 // Host file services: the platform's DOS-style file calls over POSIX, on
-// names in the current directory. The error code is errno, kept within
+// names in the current directory, and what the file phase holds. The error code is errno, kept within
 // 1..255; a disk without room or over its quota is 101, the core's full
 // disk, at any step, and a write that fills the disk gives a short count,
 // as DOS does. The file system sees the code
@@ -58,6 +58,7 @@ const int OwnNameTries = 100;     // names of this run's own tried before giving
 
 // This run's files, one record.
 struct HostFiles {
+  bool PhaseBegun = false;
   bool Failed = false;
   bool WorkFileDeleted = false;
   std::string ApplicationFileName;
@@ -346,8 +347,11 @@ uint8_t KeepWorkFile(const std::string& path, int fd) {
 
 }  // namespace
 
-bool HostFileFailed() { return Files.Failed; }
-bool HostWorkFileDeleted() { return Files.WorkFileDeleted; }
+bool HostFilePhaseBegun() { return Files.PhaseBegun; }
+
+bool HostFilePhaseHoldsStops() { return Files.Failed || (Files.PhaseBegun && !Files.WorkFileDeleted); }
+
+void HostFilePhaseBegins() { Files.PhaseBegun = true; }
 const char* HostApplicationFileName() { return Files.ApplicationFileName.c_str(); }
 
 uint8_t PlatformCreateFile(const char* name, uint16_t* handle) {

@@ -86,9 +86,6 @@ struct HostState {
   // (a whole interview piped in) are read first, through every pause and
   // fade.
   bool EndedWithNothingQueued = false;
-  // The stem is in: stops from outside wait until the application file
-  // exists.
-  bool AnswersComplete = false;
   // Between StartTone and StopTone: the pause is the beep's length.
   bool ToneSounding = false;
   // An ending signal has come, and the input that had arrived by then is
@@ -177,10 +174,7 @@ void ReadInput() {
 
 // Whether this wait may end the run on a signal or a hang-up: not while a
 // finished application is being made, nor on a stop's way to its report.
-bool SignalsAndHangUpsMayEndTheRun() {
-  if (HostFileFailed()) return false;
-  return !Host.AnswersComplete || HostWorkFileDeleted();
-}
+bool SignalsAndHangUpsMayEndTheRun() { return !HostFilePhaseHoldsStops(); }
 
 // Input that has already come, taken in without waiting.
 void ReadArrivedInput() {
@@ -337,7 +331,7 @@ void StopIfDue(WaitFor what) {
     ActOnIdleCaller();
   } else if (what == WaitFor::Deadline) {
     if (Host.EndedWithNothingQueued && SignalsAndHangUpsMayEndTheRun()) StopOnHangUp();
-    if (Host.BreakTyped && !Host.AnswersComplete) StopOnBreakAtWait();
+    if (Host.BreakTyped && !HostFilePhaseBegun()) StopOnBreakAtWait();
   }
 }
 
@@ -474,7 +468,7 @@ uint8_t PlatformTakeKey() {
 
 bool PlatformBreakPending() { return Host.BreakTyped || InterruptSignalled(); }
 
-void PlatformAnswersComplete() { Host.AnswersComplete = true; }
+void PlatformAnswersComplete() { HostFilePhaseBegins(); }
 
 // The terminal's bell is the tone, sent after the frame it belongs to; the
 // editor's Pause keeps its length. Beeps while more keys wait (a paste
