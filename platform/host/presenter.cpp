@@ -49,7 +49,7 @@ void PresenterStart() {
 // The charset first: the cells are drawn in it and the keys read in it.
 void PresenterSettle() {
   TerminalTellUtf8(PresenterTerminalUtf8(Terminal.Utf8));
-  PresenterSettleMeans(Terminal);
+  PresenterSettle(Terminal);
 }
 
 // The shadow moves only with what is sent, so a skipped frame costs

@@ -189,9 +189,9 @@ const PresenterBytes& PresenterStartBytes(const TerminalFacts& facts) {
   return frame;
 }
 
-PresenterMeans PresenterSettleMeans(const TerminalFacts& facts) {
+PresenterMeans PresenterSettle(const TerminalFacts& facts) {
   if (RepliesSettled()) return Palette.Means;
-  SettleReplies();
+  RepliesSettle();
   return PaletteSettle(Replies, facts);
 }
 

@@ -16,9 +16,10 @@
 // answers could not be read).
 const PresenterBytes& PresenterStartBytes(const TerminalFacts& facts);
 
-// Ends the wait for replies: settles the means and loads the emulated DAC's
-// text colours from what was learned.
-PresenterMeans PresenterSettleMeans(const TerminalFacts& facts);
+// The presenter's settle on these facts (PresenterSettle() gives the
+// terminal's): ends the wait for replies, settles the means and loads the
+// emulated DAC's text colours from what was learned.
+PresenterMeans PresenterSettle(const TerminalFacts& facts);
 
 // The bytes of one frame: empty when nothing changed. 'resized' says the
 // window changed size, so everything is drawn again.

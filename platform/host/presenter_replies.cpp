@@ -265,7 +265,7 @@ bool RepliesTake(const uint8_t* bytes, size_t length) {
   return false;
 }
 
-void SettleReplies() { Replies.Settled = true; }
+void RepliesSettle() { Replies.Settled = true; }
 
 bool RepliesSettled() { return Replies.Settled; }
 

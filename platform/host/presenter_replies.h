@@ -78,7 +78,7 @@ bool RepliesTake(const uint8_t* bytes, size_t length);
 
 // The wait for replies is over, answered or not: from now on a reply only
 // answers the palette check. RepliesSettled says so.
-void SettleReplies();
+void RepliesSettle();
 bool RepliesSettled();
 
 // Whether the terminal decodes UTF-8: as the charset probe showed, else

@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& reply : output.Replies) {
     PresenterTakeReply(reinterpret_cast<const uint8_t*>(reply.data()), reply.size());
   }
-  PresenterSettleMeans(facts);
+  PresenterSettle(facts);
   // As after the run's first fade-out, which sends only what darkens:
   // every colour that moved goes out.
   Palette.FirstBlack = true;

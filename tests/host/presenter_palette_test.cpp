@@ -96,7 +96,7 @@ TEST(PresenterPalette, APaletteThatIgnoresChangesFallsToTheNextMeans) {
     std::string next = Frame(facts);
     model.Apply(next);
     EXPECT_EQ(model.Errors, "");
-    EXPECT_EQ(PresenterSettleMeans(facts), c.Next);
+    EXPECT_EQ(PresenterSettle(facts), c.Next);
     if (c.TrueColour) {
       EXPECT_EQ(model.At(1, 1).Foreground, 0x1000000 | 0xF7F7F7);
       EXPECT_EQ(model.At(80, 25).Background, 0x1000000);

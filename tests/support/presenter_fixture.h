@@ -77,7 +77,7 @@ inline PresenterMeans SettleAtTheStart(const TerminalFacts& facts, const std::ve
   PcReset();
   PresenterStartBytes(facts);
   for (const std::string& reply : replies) Reply(reply);
-  return PresenterSettleMeans(facts);
+  return PresenterSettle(facts);
 }
 
 // Settles as after the run's first fade-out, the terminal's own screen
