@@ -417,11 +417,11 @@ void Wait(WaitFor what, uint64_t deadline) {
 
 void StartInput() {
   Host = HostState();
-  KeyboardStart(Host.Decoder, Terminal.Utf8, Terminal.InputIsSocket);
+  KeyboardStart(Host.Decoder, TerminalUtf8(), TerminalInputIsSocket());
   TypingSeen();
-  Host.WindowSizeAwaited = Terminal.InputIsSocket;
+  Host.WindowSizeAwaited = TerminalInputIsSocket();
   NoteRunPeer();
-  if (Terminal.InputIsSocket) TerminalWrite(TelnetOffer, sizeof TelnetOffer - 1);
+  if (TerminalInputIsSocket()) TerminalWrite(TelnetOffer, sizeof TelnetOffer - 1);
 }
 
 // The replies came in the order of the questions, each as the caller read
@@ -445,7 +445,7 @@ void LimitRunToMinutes(uint32_t minutes) {
 // writes it, the keys are read in it.
 void HostSettle() {
   PresenterSettle();
-  KeyboardTellUtf8(Host.Decoder, Terminal.Utf8);
+  KeyboardTellUtf8(Host.Decoder, TerminalUtf8());
 }
 
 void PcSleepUntilMicroseconds(uint64_t microseconds) { Wait(WaitFor::Deadline, microseconds); }

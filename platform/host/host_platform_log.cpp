@@ -102,7 +102,7 @@ std::string Prefix() { return "zorvapp[" + std::to_string(getpid()) + "] "; }
 
 // What follows the time, up to the exit code.
 std::string Middle() {
-  return std::string(" peer=") + RunPeer + " charset=" + (Terminal.Utf8 ? "utf-8" : "cp437") +
+  return std::string(" peer=") + RunPeer + " charset=" + (TerminalUtf8() ? "utf-8" : "cp437") +
          " fades=" + PresenterMeansName() + " stem=" + Stem();
 }
 

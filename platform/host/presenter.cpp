@@ -43,13 +43,13 @@ void Send(const PresenterBytes& bytes) {
 
 void PresenterStart() {
   Sending = PresenterSending();
-  Send(PresenterStartBytes(Terminal));
+  Send(PresenterStartBytes(TerminalFactsLearned()));
 }
 
 // The charset first: the cells are drawn in it and the keys read in it.
 void PresenterSettle() {
-  TerminalTellUtf8(PresenterTerminalUtf8(Terminal.Utf8));
-  PresenterSettle(Terminal);
+  TerminalTellUtf8(PresenterTerminalUtf8(TerminalUtf8()));
+  PresenterSettle(TerminalFactsLearned());
 }
 
 // The shadow moves only with what is sent, so a skipped frame costs
@@ -68,7 +68,7 @@ void PresenterShowFrame() {
   bool whole = TerminalTakeResize() || Sending.RedrawAsked;
   Sending.RedrawAsked = false;
   uint64_t before = TerminalBytesWritten();
-  Send(PresenterFrameBytes(Terminal, whole));
+  Send(PresenterFrameBytes(TerminalFactsLearned(), whole));
   if (between) Sending.StepBytes = TerminalBytesWritten() - before;
   if (PresenterFrameDrewScreen()) Sending.ScreenSentUpTo = TerminalBytesWritten();
 }
@@ -114,7 +114,7 @@ void PresenterTakeReply(const uint8_t* bytes, size_t length) {
 
 void PresenterYieldCursor() {
   TerminalDrain();
-  Send(PresenterYieldBytes(Terminal, TerminalTakeResize()));
+  Send(PresenterYieldBytes(TerminalFactsLearned(), TerminalTakeResize()));
   TerminalDrain();
 }
 
@@ -125,7 +125,7 @@ void PresenterSuspend() {
 
 void PresenterStop() {
   TerminalDrain();
-  const PresenterBytes& bytes = PresenterStopBytes(Terminal, TerminalTakeResize());
+  const PresenterBytes& bytes = PresenterStopBytes(TerminalFactsLearned(), TerminalTakeResize());
   if (PresenterBytesEmpty(bytes)) return;
   Send(bytes);
   TerminalDrain();

@@ -22,7 +22,7 @@
 // the answers as presenter_replies.h says.
 void PresenterStart();
 // Called when the wait for replies has ended, answered or not: settles the
-// charset (Terminal.Utf8, which HostSettle then tells the keys), the means, and
+// charset (TerminalUtf8, which HostSettle then tells the keys), the means, and
 // loads the emulated DAC's text colours from what was learned.
 void PresenterSettle();
 

@@ -29,9 +29,9 @@
 #include "platform/host/signals.h"
 #include "platform/platform.h"
 
-TerminalFacts Terminal;
-
 namespace {
+
+TerminalFacts Terminal;
 
 // Beyond this much unsent output a write is dropped, so memory stays
 // bounded whatever the caller does: frames wait for the link anyway, so
@@ -473,3 +473,7 @@ void TerminalTellSize(int columns, int rows) {
 }
 
 void TerminalTellUtf8(bool utf8) { Terminal.Utf8 = utf8; }
+
+const TerminalFacts& TerminalFactsLearned() { return Terminal; }
+bool TerminalUtf8() { return Terminal.Utf8; }
+bool TerminalInputIsSocket() { return Terminal.InputIsSocket; }

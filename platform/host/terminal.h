@@ -13,7 +13,7 @@
 // up, and a fade no longer waits for its screen to arrive.
 const uint64_t TerminalStalledMicroseconds = 1000000;
 
-// Read by the rest of the host; written only here.
+// Learned here, read by the rest of the host through the questions below.
 struct TerminalFacts {
   bool InputIsTerminal;   // raw mode was entered on standard input
   bool OutputIsTerminal;  // the size can be asked
@@ -30,7 +30,10 @@ struct TerminalFacts {
   bool Term256;           // TERM names 256 colours (xterm-256color, ...)
 };
 
-extern TerminalFacts Terminal;
+// What was learned, whole: the presenter draws for it, tests check it.
+const TerminalFacts& TerminalFactsLearned();
+bool TerminalUtf8();
+bool TerminalInputIsSocket();
 
 // Enters raw mode (when the input is a terminal) and learns the facts:
 // input read from 'input', output written to 'output' (standard input and
@@ -97,7 +100,7 @@ bool TerminalTakeResize();
 // terminal's size.
 void TerminalTellSize(int columns, int rows);
 // The charset as the presenter's probe settled it: from now on
-// Terminal.Utf8, which the keys are then read in.
+// TerminalUtf8, which the keys are then read in.
 void TerminalTellUtf8(bool utf8);
 
 #endif

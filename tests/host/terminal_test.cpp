@@ -60,7 +60,7 @@ TEST(RawMode, TurnsOffWhatWouldChangeBytesAndComesBackAsFound) {
   int foundFlags = fcntl(pty.Slave, F_GETFL);
 
   EnterTerminalOn(pty.Slave, pty.Slave);
-  EXPECT_TRUE(Terminal.InputIsTerminal);
+  EXPECT_TRUE(TerminalFactsLearned().InputIsTerminal);
   struct termios raw;
   ASSERT_EQ(tcgetattr(pty.Slave, &raw), 0);
   const struct {
@@ -92,8 +92,8 @@ TEST(RawMode, TurnsOffWhatWouldChangeBytesAndComesBackAsFound) {
 TEST(RawMode, NotOnAPipe) {
   Pipe input;
   EnterTerminalOn(input.Read, input.Write);
-  EXPECT_FALSE(Terminal.InputIsTerminal);
-  EXPECT_FALSE(Terminal.OutputIsTerminal);
+  EXPECT_FALSE(TerminalFactsLearned().InputIsTerminal);
+  EXPECT_FALSE(TerminalFactsLearned().OutputIsTerminal);
   LeaveTerminal();
 }
 
@@ -119,11 +119,11 @@ TEST(Facts, ComeFromTheEnvironment) {
     setenv("TERM", c.Term, 1);
     setenv("COLORTERM", c.ColourTerm, 1);
     EnterTerminalOn(stream.Read, stream.Write);
-    EXPECT_EQ(Terminal.Utf8, c.Utf8) << c.Locale;
-    EXPECT_EQ(Terminal.LinuxConsole, c.Linux) << c.Term;
-    EXPECT_EQ(Terminal.TrueColour, c.TrueColour) << c.ColourTerm;
-    EXPECT_EQ(Terminal.ScreenTerm, c.Screen) << c.Term;
-    EXPECT_EQ(Terminal.Term256, c.Colours256) << c.Term;
+    EXPECT_EQ(TerminalFactsLearned().Utf8, c.Utf8) << c.Locale;
+    EXPECT_EQ(TerminalFactsLearned().LinuxConsole, c.Linux) << c.Term;
+    EXPECT_EQ(TerminalFactsLearned().TrueColour, c.TrueColour) << c.ColourTerm;
+    EXPECT_EQ(TerminalFactsLearned().ScreenTerm, c.Screen) << c.Term;
+    EXPECT_EQ(TerminalFactsLearned().Term256, c.Colours256) << c.Term;
     LeaveTerminal();
   }
   unsetenv("LC_ALL");
@@ -152,7 +152,7 @@ TEST(TerminalFacts, TheCharsetComesFromTheFirstLocaleVariableSet) {
     setenv("LC_CTYPE", c.Ctype, 1);
     setenv("LANG", c.Lang, 1);
     EnterTerminalOn(stream.Read, stream.Write);
-    EXPECT_EQ(Terminal.Utf8, c.Utf8);
+    EXPECT_EQ(TerminalFactsLearned().Utf8, c.Utf8);
     LeaveTerminal();
   }
   unsetenv("LC_ALL");
@@ -164,16 +164,16 @@ TEST(TerminalFacts, TheCharsetComesFromTheFirstLocaleVariableSet) {
 TEST(Facts, SizeFromTheWindowOr80x25) {
   Pipe stream;
   EnterTerminalOn(stream.Read, stream.Write);
-  EXPECT_EQ(Terminal.Columns, 80);
-  EXPECT_EQ(Terminal.Rows, 25);
+  EXPECT_EQ(TerminalFactsLearned().Columns, 80);
+  EXPECT_EQ(TerminalFactsLearned().Rows, 25);
   LeaveTerminal();
 
   Pty pty;
   InstallSignalHandlers();
   EnterTerminalOn(pty.Slave, pty.Slave);
-  EXPECT_TRUE(Terminal.OutputIsTerminal);
-  EXPECT_EQ(Terminal.Columns, 100);
-  EXPECT_EQ(Terminal.Rows, 30);
+  EXPECT_TRUE(TerminalFactsLearned().OutputIsTerminal);
+  EXPECT_EQ(TerminalFactsLearned().Columns, 100);
+  EXPECT_EQ(TerminalFactsLearned().Rows, 30);
   EXPECT_FALSE(TerminalTakeResize());
   struct winsize smaller = {};
   smaller.ws_col = 80;
@@ -181,8 +181,8 @@ TEST(Facts, SizeFromTheWindowOr80x25) {
   ASSERT_EQ(ioctl(pty.Master, TIOCSWINSZ, &smaller), 0);
   raise(SIGWINCH);
   EXPECT_TRUE(TerminalTakeResize());
-  EXPECT_EQ(Terminal.Columns, 80);
-  EXPECT_EQ(Terminal.Rows, 24);
+  EXPECT_EQ(TerminalFactsLearned().Columns, 80);
+  EXPECT_EQ(TerminalFactsLearned().Rows, 24);
   EXPECT_FALSE(TerminalTakeResize());
   LeaveTerminal();
   for (int number : {SIGINT, SIGTERM, SIGHUP}) signal(number, SIG_DFL);
