@@ -122,7 +122,7 @@ CellColouring ColouringNow(const TerminalFacts& facts, bool last) {
   bool trueColour = Palette.Means == MeansTrueColour;
   bool colours256 = Palette.Means == MeansColours256;
   return {trueColour, colours256 ? Palette.SettledRgb : nullptr, PaletteHidesScreen(),
-          facts.Utf8, Replies.Cterm, (trueColour || colours256) && last};
+          facts.Utf8, RepliesLearned().Cterm, (trueColour || colours256) && last};
 }
 
 // Until the display is first black, what the terminal showed before the
@@ -149,17 +149,17 @@ void AppendFrame(PresenterBytes& out, const TerminalFacts& facts, bool resized, 
   bool whole = false;
   HideCursorFirst(out, rows);
   if (KeepsTheirScreen()) {
-    bool changed = PaletteAppendDarkening(out) | PaletteAppendDefaultColours(out, Replies);
-    PaletteAppendCheck(out, Replies);
+    bool changed = PaletteAppendDarkening(out) | PaletteAppendDefaultColours(out, RepliesLearned());
+    PaletteAppendCheck(out, RepliesLearned());
     if (!PaletteFirstFadeOutOver()) {
       if (changed) PresenterBracket(out);
       return;
     }
   }
-  bool dropped = PaletteTakeDrop(out, Replies);
+  bool dropped = PaletteTakeDrop(out, RepliesLearned());
   // What darkens goes before the clear and the cells: the terminal's own
   // screen reaches black before it is cleared.
-  bool darkened = PaletteAppendDarkening(out) | PaletteAppendDefaultColours(out, Replies);
+  bool darkened = PaletteAppendDarkening(out) | PaletteAppendDefaultColours(out, RepliesLearned());
   if (!State.Cleared) {
     ClearCells(out, ColouringNow(facts, last));
     State.Cleared = true;
@@ -173,7 +173,7 @@ void AppendFrame(PresenterBytes& out, const TerminalFacts& facts, bool resized, 
   CellColouring colouring = ColouringNow(facts, last);
   int runs = DrawChangedCells(out, rows, colouring, whole);
   bool brightened = PaletteAppendBrightening(out);
-  PaletteAppendCheck(out, Replies);
+  PaletteAppendCheck(out, RepliesLearned());
   PlaceCursor(out, rows);
   if (whole || darkened || brightened || runs > 1) PresenterBracket(out);
 }
@@ -192,7 +192,7 @@ const PresenterBytes& PresenterStartBytes(const TerminalFacts& facts) {
 PresenterMeans PresenterSettle(const TerminalFacts& facts) {
   if (RepliesSettled()) return Palette.Means;
   RepliesSettle();
-  return PaletteSettle(Replies, facts);
+  return PaletteSettle(RepliesLearned(), facts);
 }
 
 const PresenterBytes& PresenterFrameBytes(const TerminalFacts& facts, bool resized) {
@@ -209,7 +209,7 @@ const PresenterBytes& PresenterStopBytes(const TerminalFacts& facts, bool resize
   // After bytes past the presenter (the report) its last frame is out, and
   // another would draw over them.
   if (RepliesSettled() && !State.CursorYielded) AppendFrame(frame, facts, resized, true);
-  PaletteAppendRestore(frame, Replies, false);
+  PaletteAppendRestore(frame, RepliesLearned(), false);
   PresenterAppend(frame, SgrReset);
   if (RepliesSettled() && !TooSmall(facts) && !State.CursorYielded && !KeepsTheirScreen()) {
     int rows = ShownRows(facts);
@@ -225,7 +225,7 @@ const PresenterBytes& PresenterStopBytes(const TerminalFacts& facts, bool resize
 const PresenterBytes& PresenterSuspendBytes() {
   PresenterBytes& frame = NewFrame();
   if (!RepliesSettled() || State.Stopped) return frame;
-  PaletteAppendRestore(frame, Replies, false);
+  PaletteAppendRestore(frame, RepliesLearned(), false);
   PaletteForgetSent();
   PresenterAppend(frame, SgrReset);
   PresenterAppend(frame, CursorShown);

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-TerminalReplies Replies;
-
 namespace {
+
+TerminalReplies Replies;
 
 // What this piece sends beside presenter_bytes.h's (presenter_replies.h
 // says why), and the replies' introducers it knows them by.
@@ -266,6 +266,8 @@ bool RepliesTake(const uint8_t* bytes, size_t length) {
 }
 
 void RepliesSettle() { Replies.Settled = true; }
+
+const TerminalReplies& RepliesLearned() { return Replies; }
 
 bool RepliesSettled() { return Replies.Settled; }
 

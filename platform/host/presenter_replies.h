@@ -2,7 +2,7 @@
 // (the charset probe, one two-byte UTF-8 character written at column 1 of
 // row 2 and the cursor's place asked; the 16 colours by OSC 4;
 // DA1), the wait for its answers, the taking of every reply the presenter
-// routes here, and pure parsers that fill the record Replies: which terminal
+// routes here, and pure parsers that fill its record (RepliesLearned): which terminal
 // answered DA1, the colours it reported, and where the probe left its
 // cursor. The charset is decided here; presenter_palette.h chooses the
 // means from the record and answers its own check.
@@ -55,7 +55,9 @@ struct TerminalReplies {
   bool LastAnswerCame;
 };
 
-extern TerminalReplies Replies;
+// What the terminal answered: for the palette's steps and the cells'
+// colouring.
+const TerminalReplies& RepliesLearned();
 
 // Forgets every reply and where the question stood, then appends the question where its answers can be
 // read (the terminal on both sides, or a door's stream on both).
