@@ -90,7 +90,7 @@ bool PresenterFadeUnseen() {
 }
 
 const char* PresenterMeansName() {
-  switch (Palette.Means) {
+  switch (PaletteMeans()) {
     case MeansTerminalPalette: return "palette";
     case MeansCtermPalette: return "cterm-palette";
     case MeansLinuxPalette: return "linux-palette";

@@ -119,16 +119,16 @@ void AppendSmallNotice(PresenterBytes& out, const TerminalFacts& facts) {
 
 // How the cells are coloured now; the last frame sets every colour exactly.
 CellColouring ColouringNow(const TerminalFacts& facts, bool last) {
-  bool trueColour = Palette.Means == MeansTrueColour;
-  bool colours256 = Palette.Means == MeansColours256;
-  return {trueColour, colours256 ? Palette.SettledRgb : nullptr, PaletteHidesScreen(),
+  bool trueColour = PaletteMeans() == MeansTrueColour;
+  bool colours256 = PaletteMeans() == MeansColours256;
+  return {trueColour, colours256 ? PaletteSettledRgb() : nullptr, PaletteHidesScreen(),
           facts.Utf8, RepliesLearned().Cterm, (trueColour || colours256) && last};
 }
 
 // Until the display is first black, what the terminal showed before the
 // run stays, to fade with its colours where the means sets them; where it
 // cannot fade, it is cleared at once.
-bool KeepsTheirScreen() { return !Palette.FirstBlack && PaletteFadesTheirScreen(); }
+bool KeepsTheirScreen() { return !PaletteFirstBlackSeen() && PaletteFadesTheirScreen(); }
 
 // One frame into the buffer, after what is there; the last one before the
 // terminal is given back sets every colour exactly.
@@ -190,7 +190,7 @@ const PresenterBytes& PresenterStartBytes(const TerminalFacts& facts) {
 }
 
 PresenterMeans PresenterSettle(const TerminalFacts& facts) {
-  if (RepliesSettled()) return Palette.Means;
+  if (RepliesSettled()) return PaletteMeans();
   RepliesSettle();
   return PaletteSettle(RepliesLearned(), facts);
 }

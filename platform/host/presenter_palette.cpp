@@ -8,9 +8,9 @@
 #include "platform/host/presenter_colours.h"
 #include "platform/pc/pc.h"
 
-PaletteState Palette;
-
 namespace {
+
+PaletteState Palette;
 
 // What this piece sends beside presenter_bytes.h's (presenter_palette.h
 // says why).
@@ -166,6 +166,10 @@ void PaletteBegin() {
   Emergency.Ready = 0;
   Palette = PaletteState{};
 }
+
+PresenterMeans PaletteMeans() { return Palette.Means; }
+const uint8_t (*PaletteSettledRgb())[3] { return Palette.SettledRgb; }
+bool PaletteFirstBlackSeen() { return Palette.FirstBlack; }
 
 PresenterMeans PaletteSettle(const TerminalReplies& replies, const TerminalFacts& facts) {
   Palette = PaletteState{};

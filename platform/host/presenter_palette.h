@@ -67,10 +67,14 @@ struct PaletteState {
   bool FirstBlack = false;
 };
 
-extern PaletteState Palette;
-
 // Forgets every means and colour, and the crash-restore bytes.
 void PaletteBegin();
+PresenterMeans PaletteMeans();
+// The text colours at settle, by PC text colour.
+const uint8_t (*PaletteSettledRgb())[3];
+// Whether the display has been seen black since settle (by
+// PaletteFirstFadeOutOver, which looks at the DAC).
+bool PaletteFirstBlackSeen();
 // Chooses the means and loads the DAC's text colours from the replies.
 PresenterMeans PaletteSettle(const TerminalReplies& replies, const TerminalFacts& facts);
 

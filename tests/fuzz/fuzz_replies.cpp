@@ -106,7 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PresenterSettle(facts);
   // As after the run's first fade-out, which sends only what darkens:
   // every colour that moved goes out.
-  Palette.FirstBlack = true;
+  for (int colour = 0; colour < 16; ++colour) std::memset(Pc.Dac[Pc.AttributeMap[colour]], 0, 3);
+  PaletteFirstFadeOutOver();
+  PalettePutBackSettled();
   bool anyKept = false;
   for (const std::string& text : kept) anyKept = anyKept || !text.empty();
   // Every text colour changes, so every one must come back.

@@ -135,7 +135,7 @@ TEST(PresenterPalette, APaletteThatTakesTheChangeKeepsIt) {
     Reply(c.Answer);
     DarkenOneStep();
     Frame(facts);
-    EXPECT_EQ(Palette.Means, c.Means);
+    EXPECT_EQ(PaletteMeans(), c.Means);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/host/clock.h"
 #include "tests/support/presenter_fixture.h"
 
 namespace {
@@ -51,7 +52,7 @@ TEST(PresenterReplies, RepliesAreAwaitedOnlyWhileTheirWaitIsOn) {
   TextColour(4)[0] = 20;
   EXPECT_NE(Frame(facts).find("\x1b]4;1;?\x1b\\"), std::string::npos);
   EXPECT_TRUE(PresenterReplyAwaited());
-  Palette.CheckAskedAt -= PresenterReplyTimeoutMilliseconds * 1000ull;
+  HostSkipClock(PresenterReplyTimeoutMilliseconds * 1000ull);
   EXPECT_FALSE(PresenterReplyAwaited());
 }
 
@@ -199,7 +200,14 @@ TEST(PresenterReplies, APaletteDroppedUnderScreenFallsTo256Colours) {
   facts.TrueColour = true;
   facts.ScreenTerm = true;
   ASSERT_EQ(Settle(facts, {"\x1b]4;1;rgb:cdcd/0000/0000\x1b\\", "\x1b[?1;2c"}), MeansTerminalPalette);
-  EXPECT_EQ(Palette.Fallback, MeansColours256);
+  HideTheCursor();
+  Frame(facts);
+  DarkenOneStep();
+  Frame(facts);
+  Reply("\x1b]4;1;rgb:cdcd/0000/0000\x1b\\");
+  DarkenOneStep();
+  Frame(facts);
+  EXPECT_EQ(PaletteMeans(), MeansColours256);
 }
 
 }  // namespace

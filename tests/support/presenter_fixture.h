@@ -5,6 +5,7 @@
 #define ZORVAPP_TESTS_SUPPORT_PRESENTER_FIXTURE_H
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,9 @@ inline PresenterMeans SettleAtTheStart(const TerminalFacts& facts, const std::ve
 // gone: every frame draws the emulated screen.
 inline PresenterMeans Settle(const TerminalFacts& facts, const std::vector<std::string>& replies) {
   PresenterMeans means = SettleAtTheStart(facts, replies);
-  Palette.FirstBlack = true;
+  for (int colour = 0; colour < 16; ++colour) std::memset(TextColour(colour), 0, 3);
+  PaletteFirstFadeOutOver();
+  PalettePutBackSettled();
   return means;
 }
 
