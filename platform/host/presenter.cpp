@@ -136,5 +136,5 @@ const char* PresenterEmergencyRestore(size_t* length) { return PaletteEmergencyB
 void PresenterPutBackPaletteAndCursor() {
   if (!RepliesSettled()) return;
   PalettePutBackSettled();
-  Pc.CrtcRegisters[PcCrtcCursorStart] &= static_cast<uint8_t>(~PcCursorDisableBit);
+  PcShowCursor();
 }

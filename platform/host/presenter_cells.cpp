@@ -141,7 +141,7 @@ void AppendGlyph(PresenterBytes& out, uint8_t code, bool utf8) {
 }
 
 bool CursorToShow(int rows) {
-  return !PcCursorHidden() && Pc.CursorRow < rows && Pc.CursorColumn < ScreenColumns;
+  return !PcCursorHidden() && PcCursorRow() < rows && PcCursorColumn() < ScreenColumns;
 }
 
 }  // namespace
@@ -175,7 +175,7 @@ int DrawCells(PresenterBytes& out, int rows, const CellColouring& colouring) {
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < ScreenColumns; ++column) {
       int index = row * ScreenColumns + column;
-      ShownCell wanted = WantedCellOf(Pc.ScreenMemory[index * 2], Pc.ScreenMemory[index * 2 + 1], colouring, names);
+      ShownCell wanted = WantedCellOf(PcScreenMemory()[index * 2], PcScreenMemory()[index * 2 + 1], colouring, names);
       if (Matches(Shown.Shadow.Cells[index], wanted)) continue;
       if (index != runEnd || column == 0) ++runs;
       MoveTo(out, column, row);
@@ -200,7 +200,7 @@ void HideCursorFirst(PresenterBytes& out, int rows) {
 
 void PlaceCursor(PresenterBytes& out, int rows) {
   const bool shown = CursorToShow(rows);
-  if (shown) MoveTo(out, Pc.CursorColumn, Pc.CursorRow);
+  if (shown) MoveTo(out, PcCursorColumn(), PcCursorRow());
   const CursorVisibility wanted = shown ? CursorVisibility::Shown : CursorVisibility::Hidden;
   if (Shown.Modes.Cursor != wanted) {
     PresenterAppend(out, shown ? CursorShown : CursorHidden);

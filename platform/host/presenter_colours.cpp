@@ -9,7 +9,7 @@ uint8_t AnsiIndex(uint8_t colour) {
   return static_cast<uint8_t>((colour & 0x0A) | ((colour & 1) << 2) | ((colour >> 2) & 1));
 }
 
-uint8_t* TextColourRgb(uint8_t colour) { return Pc.Dac[Pc.AttributeMap[colour]]; }
+uint8_t* TextColourRgb(uint8_t colour) { return PcTextColourRgb(colour); }
 
 uint32_t TrueColourOf(uint8_t colour) {
   const uint8_t* rgb = TextColourRgb(colour);

@@ -75,7 +75,7 @@ bool SameColouring(const CellColouring& a, const CellColouring& b) {
 }
 
 bool ScreenChangedSinceDrawn() {
-  return !State.DrawnKnown || std::memcmp(Pc.ScreenMemory, State.DrawnScreen, ScreenBytes) != 0;
+  return !State.DrawnKnown || std::memcmp(PcScreenMemory(), State.DrawnScreen, ScreenBytes) != 0;
 }
 
 bool TextColoursChangedSinceDrawn() {
@@ -95,7 +95,7 @@ int DrawChangedCells(PresenterBytes& out, int rows, const CellColouring& colouri
   int runs = unchanged ? 0 : DrawCells(out, rows, colouring);
   State.DrewScreen = changed && runs > 0;
   State.DrawnKnown = true;
-  std::memcpy(State.DrawnScreen, Pc.ScreenMemory, ScreenBytes);
+  std::memcpy(State.DrawnScreen, PcScreenMemory(), ScreenBytes);
   State.DrawnColouring = colouring;
   State.DrawnRows = rows;
   for (uint8_t colour = 0; colour < 16; ++colour) std::memcpy(State.DrawnRgb[colour], TextColourRgb(colour), 3);
@@ -213,8 +213,8 @@ const PresenterBytes& PresenterStopBytes(const TerminalFacts& facts, bool resize
   PresenterAppend(frame, SgrReset);
   if (RepliesSettled() && !TooSmall(facts) && !State.CursorYielded && !KeepsTheirScreen()) {
     int rows = ShownRows(facts);
-    int row = Pc.CursorRow < rows ? Pc.CursorRow : rows - 1;
-    int column = Pc.CursorColumn < ScreenColumns ? Pc.CursorColumn : ScreenColumns - 1;
+    int row = PcCursorRow() < rows ? PcCursorRow() : rows - 1;
+    int column = PcCursorColumn() < ScreenColumns ? PcCursorColumn() : ScreenColumns - 1;
     MoveCursorTo(frame, column, row);
   }
   PresenterAppend(frame, CursorShown);

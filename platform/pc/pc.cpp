@@ -207,6 +207,15 @@ bool PcInRetrace(uint64_t microseconds) {
 
 bool PcCursorHidden() { return (Pc.CrtcRegisters[PcCrtcCursorStart] & PcCursorDisableBit) != 0; }
 
+void PcShowCursor() { Pc.CrtcRegisters[PcCrtcCursorStart] &= static_cast<uint8_t>(~PcCursorDisableBit); }
+
+uint8_t PcCursorColumn() { return Pc.CursorColumn; }
+uint8_t PcCursorRow() { return Pc.CursorRow; }
+
+const uint8_t* PcScreenMemory() { return Pc.ScreenMemory; }
+
+uint8_t* PcTextColourRgb(uint8_t colour) { return Pc.Dac[Pc.AttributeMap[colour]]; }
+
 uint8_t PcInPort(uint16_t port) {
   uint16_t colourPort;
   bool decoded;

@@ -92,6 +92,8 @@ struct PcHardware {
   PcPortSequence Ports;
 };
 
+// The emulated PC's own files (and the tests, which set up and inspect the
+// machine) reach the record; the host asks through the functions below.
 extern PcHardware Pc;
 
 // A video mode set as int 10h AH=00h sets it: the mode number, the I/O
@@ -116,6 +118,15 @@ void PcOutPort(uint16_t port, uint8_t value);
 extern void (*PcPortWriteObserver)(uint16_t port, uint8_t value);
 
 bool PcCursorHidden();
+// The cursor enabled in the CRT controller (a way out shows it).
+void PcShowCursor();
+uint8_t PcCursorColumn();
+uint8_t PcCursorRow();
+// The screen memory, ScreenBytes of character and attribute.
+const uint8_t* PcScreenMemory();
+// The DAC entry that a text colour (0..15) shows, through the attribute
+// map: its red, green and blue.
+uint8_t* PcTextColourRgb(uint8_t colour);
 // Whether bit 3 of Input Status #1 is set at that time.
 bool PcInRetrace(uint64_t microseconds);
 
