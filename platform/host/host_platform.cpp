@@ -12,7 +12,9 @@
 //   the timer latch  the timer watch latches the count at port 43h, and a
 //                    latch in the same microsecond as the last sleeps one
 //                    -> PcSleepUntilMicroseconds
-// So a port read can present a frame and end the run. Besides these, the
+// So a port read can present a frame, but it never ends the run: the PC's
+// sleep (WaitFor::Sleep) leaves stops to the core's next pause or key
+// wait, which in a fade is the next step's pause. Besides these, the
 // start waits for the terminal's replies and a complete run holds its
 // closing screen. Signals, the end of input and the end of a door's time
 // are acted on only in a wait, and not from the stem's acceptance until
@@ -117,7 +119,11 @@ struct HostState {
 };
 HostState Host;
 
-enum class WaitFor { Key, Deadline, Replies, ClosingScreen };
+// A pause's deadline and the emulated PC's sleep are both timed; only the
+// pause may end the run.
+enum class WaitFor { Key, Deadline, Sleep, Replies, ClosingScreen };
+
+bool Timed(WaitFor what) { return what == WaitFor::Deadline || what == WaitFor::Sleep; }
 
 void TypingSeen() {
   Host.LastKeyAt = PcNowMicroseconds();
@@ -252,8 +258,8 @@ bool ActOnSignals(WaitFor what) {
     TerminalResume();
     TypingSeen();
   }
-  bool closing = what == WaitFor::ClosingScreen;
-  if (EndingSignal() != 0 && !closing && SignalsAndHangUpsMayEndTheRun() && !KeysFromBeforeTheSignalWait(what)) {
+  bool mayEnd = what != WaitFor::ClosingScreen && what != WaitFor::Sleep;
+  if (EndingSignal() != 0 && mayEnd && SignalsAndHangUpsMayEndTheRun() && !KeysFromBeforeTheSignalWait(what)) {
     EndRun("\r\n", static_cast<uint8_t>(SignalExitCodeBase + EndingSignal()));
   }
   if (InterruptSignalled()) Host.BreakTyped = true;
@@ -305,7 +311,8 @@ bool WaitOver(WaitFor what, uint64_t deadline) {
     case WaitFor::ClosingScreen:
       return !Host.Keys.empty() || Host.BreakTyped || Host.InputEnded || EndingSignal() != 0 ||
              PcNowMicroseconds() >= deadline;
-    case WaitFor::Deadline: return PcNowMicroseconds() >= deadline && !PresenterScreenArriving();
+    case WaitFor::Deadline:
+    case WaitFor::Sleep: return PcNowMicroseconds() >= deadline && !PresenterScreenArriving();
     case WaitFor::Replies:
       if (Host.InputEnded || PcNowMicroseconds() >= deadline) return true;
       // A client that has not offered its size by the terminal's last
@@ -321,6 +328,7 @@ bool WaitOver(WaitFor what, uint64_t deadline) {
 // been idle too long), and a timed wait (a pause, the retrace, the timer)
 // once the caller has hung up or typed a break before the stem.
 void StopIfDue(WaitFor what) {
+  if (what == WaitFor::Sleep) return;
   ActOnTimeLeft(what);
   bool timedOrKey = what == WaitFor::Key || what == WaitFor::Deadline;
   if (timedOrKey && TerminalUnreadMicroseconds() >= UnreadLimitMicroseconds && SignalsAndHangUpsMayEndTheRun()) {
@@ -376,7 +384,7 @@ void PollOnce(WaitFor what, uint64_t deadline) {
   if (TimeLeftDeadline() < until) until = TimeLeftDeadline();
   uint64_t link = LinkDeadline(what);
   // A pause past its time waits only for the screen to reach the caller.
-  bool past = what == WaitFor::Deadline && until <= PcNowMicroseconds();
+  bool past = Timed(what) && until <= PcNowMicroseconds();
   if (link < until || (past && link != Forever)) until = link;
   if (poll(fds, 3, PollTimeout(until)) < 0) {
     Host.WakeFlagged = true;
@@ -397,7 +405,7 @@ void Wait(WaitFor what, uint64_t deadline) {
     bool woken = ActOnSignals(what);
     StopIfDue(what);
     if (WaitOver(what, deadline)) return;
-    if (what == WaitFor::Deadline && PresenterFadeUnseen()) {
+    if (Timed(what) && PresenterFadeUnseen()) {
       // What has come is still taken: a hang-up or a break ends the run.
       ReadArrivedInput();
       StopIfDue(what);
@@ -448,7 +456,7 @@ void HostSettle() {
   KeyboardTellUtf8(Host.Decoder, TerminalUtf8());
 }
 
-void PcSleepUntilMicroseconds(uint64_t microseconds) { Wait(WaitFor::Deadline, microseconds); }
+void PcSleepUntilMicroseconds(uint64_t microseconds) { Wait(WaitFor::Sleep, microseconds); }
 
 void PlatformWaitForKey() { Wait(WaitFor::Key, Forever); }
 

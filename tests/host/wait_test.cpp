@@ -208,9 +208,28 @@ TEST(EndOfInputAndSignals, EndTheRunAtWaits) {
        HangUpExitCode},
       {"SIGTERM at a key wait", "", false, [] { raise(SIGTERM); PlatformWaitForKey(); },
        TerminateExitCode},
-      {"SIGTERM at a retrace sleep", "", false,
-       [] { raise(SIGTERM); PcSleepUntilMicroseconds(PcNowMicroseconds() + 5000000); },
+      {"a retrace sleep leaves SIGTERM to the next pause", "", false,
+       [] {
+         raise(SIGTERM);
+         PcSleepUntilMicroseconds(PcNowMicroseconds() + 1000);
+         if (PlatformBreakPending()) exit(1);
+         PlatformPause(5);
+         exit(ExitSeven);
+       },
        TerminateExitCode},
+      {"a retrace sleep never ends the run", "", false,
+       [] {
+         raise(SIGTERM);
+         PcSleepUntilMicroseconds(PcNowMicroseconds() + 1000);
+         exit(ExitSeven);
+       },
+       ExitSeven},
+      {"nor does it at a hang-up", "", true,
+       [] {
+         PcSleepUntilMicroseconds(PcNowMicroseconds() + 1000);
+         exit(ExitSeven);
+       },
+       ExitSeven},
       {"SIGTERM waits for a wait", "", false, [] { raise(SIGTERM); exit(ExitSeven); }, ExitSeven},
       {"SIGINT is the break", "", false,
        [] {
