@@ -1,8 +1,9 @@
 """The program as a TCP door, on a socket as inetd, systemd or socat hand it
 over (a socketpair, and a real connection through a listener on
 127.0.0.1): the telnet options offered at the start, the window's size
-from NAWS, Ctrl-L after a client's own echo, the sysop's log line on
-standard error, and a caller who types ahead and hangs up.
+from NAWS, a client without telnet not kept waiting for it, Ctrl-L after
+a client's own echo, the sysop's log line on standard error, and a caller
+who types ahead and hangs up.
 """
 
 import os
@@ -12,6 +13,7 @@ import unittest
 
 from applicants import SHORT
 from application_files import answer_after_label, read_bytes
+from build_tree import build_path
 from harness import Zorvapp
 from places import FIELD_PLACES
 from test_screens import compiled_screen, pc_colour
@@ -21,6 +23,10 @@ RUN_TIMEOUT = 60
 # IAC WILL ECHO, IAC WILL SUPPRESS-GO-AHEAD, IAC DO NAWS.
 OFFER = b"\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f"
 WHOLE_INTERVIEW = "".join(answer + "\r" for answer in SHORT.typed())
+CLEAR = b"\x1b[2J"
+# The program's clock a thousand times slower than the wall's: a wait that
+# runs out (the start's second for the replies) takes a quarter of an hour.
+SLOW_CLOCK = "0.001"
 SMALL_NOTICE = "zorvapp needs a terminal of at least 80x24; this one is "
 LOG_LINE = re.compile(rb"zorvapp\[\d+\] \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d{4} peer=(\S+) charset=(\S+) "
                       rb"fades=(\S+) stem=(\S*) exit=(\d+) ([a-z-]+(?: \d+)?)\n")
@@ -74,6 +80,17 @@ class Negotiation(TcpSteps, unittest.TestCase):
                     app.wait_for(lambda: notice in "".join(app.screen.display), what="the small terminal's notice")
                     app.send(naws(80, 25))
                     self.at_field(app, HANDLE)
+
+    def test_a_client_without_telnet_is_not_kept_waiting_for_its_window_size(self):
+        # It answers the terminal's question at once and offers no NAWS: the
+        # start's wait ends at that answer, so the first frame (the clear)
+        # follows without the program's clock moving on by a second.
+        library = build_path("libfast_clock.so")
+        if not os.path.exists(library):
+            self.skipTest("skipped: no " + library)
+        app = self.start(None, socket="tcp", env={"LD_PRELOAD": library, "ZORVAPP_CLOCK_FACTOR": SLOW_CLOCK})
+        app.wait_for(lambda: app.replies, RUN_TIMEOUT, "the terminal's answer")
+        app.wait_for(lambda: CLEAR in app.output_bytes(), RUN_TIMEOUT, "the first frame")
 
 
 class Redraw(TcpSteps, unittest.TestCase):

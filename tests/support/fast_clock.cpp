@@ -1,19 +1,22 @@
 // A preloaded library for the end-to-end tests of long waits: the monotonic
 // clock runs ZORVAPP_CLOCK_FACTOR times as fast (from the moment of the
 // first reading), and every timed poll sleeps that many times shorter, so
-// that a wait of eleven minutes takes about a second.
+// that a wait of eleven minutes takes about a second. A factor below 1 slows
+// the clock instead, so that a wait that runs out takes far longer than one
+// that ends on what it waits for.
 #include <dlfcn.h>
+#include <math.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <time.h>
 
 namespace {
 
-long Factor() {
-  static long factor = 0;
+double Factor() {
+  static double factor = 0;
   if (factor == 0) {
     const char* text = getenv("ZORVAPP_CLOCK_FACTOR");
-    factor = text != nullptr && atol(text) > 0 ? atol(text) : 1;
+    factor = text != nullptr && atof(text) > 0 ? atof(text) : 1;
   }
   return factor;
 }
@@ -30,7 +33,7 @@ extern "C" int clock_gettime(clockid_t clock, struct timespec* now) {
   if (result != 0 || clock != CLOCK_MONOTONIC) return result;
   long long real = Nanoseconds(*now);
   if (start < 0) start = real;
-  long long fast = start + (real - start) * Factor();
+  long long fast = start + static_cast<long long>((real - start) * Factor());
   now->tv_sec = fast / 1000000000ll;
   now->tv_nsec = fast % 1000000000ll;
   return 0;
@@ -39,6 +42,6 @@ extern "C" int clock_gettime(clockid_t clock, struct timespec* now) {
 extern "C" int poll(struct pollfd* fds, nfds_t count, int timeout) {
   using Poll = int (*)(struct pollfd*, nfds_t, int);
   static Poll next = reinterpret_cast<Poll>(dlsym(RTLD_NEXT, "poll"));
-  if (timeout > 0) timeout = static_cast<int>((timeout + Factor() - 1) / Factor());
+  if (timeout > 0) timeout = static_cast<int>(ceil(timeout / Factor()));
   return next(fds, count, timeout);
 }
