@@ -233,6 +233,9 @@ class Zorvapp:
                                self.pipe, self.socket, self.shell_job, within=self.within, args=self.args,
                                socket_at=self.socket_at)
         self.mode_before = self.program.mode_at_start
+        return self._start_reading()
+
+    def _start_reading(self):
         self.reader = threading.Thread(target=self._pump, daemon=True)
         self.reader.start()
         return self
@@ -264,6 +267,10 @@ class Zorvapp:
                 continue
             self.reading = True
             data = self.program.read()
+            if data is None:
+                # Only telnet came (a slow link's caller takes it out).
+                self.reading = False
+                continue
             if not data:
                 break
             self._take_output(data)

@@ -123,6 +123,9 @@ class SlowLink:
     def poll(self):
         return self.program.poll()
 
+    def kill(self):
+        self.program.kill()
+
     def wait(self):
         return self.program.wait()
 
