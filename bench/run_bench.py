@@ -275,6 +275,9 @@ SLOW_LINKS = [
      {"form": 30.0, "fade": 1.5, "echo": 1.5}),
 ]
 SLOW_KEYS = "Zorro"
+# Typed while the form's fade-in is on its way: echoed once the fade ends.
+# No glyph of the form is a q, so the first one to come is the echo.
+AHEAD_KEY = "q"
 SLOW_KEY_INTERVAL = 0.4
 SLOW_FORM_PATIENCE = 120
 
@@ -289,6 +292,12 @@ def form_fade_in(player, ready):
         return None
     rising = before[black + 1:]
     return rising[-1][0] - rising[0][0], len(rising)
+
+
+def fade_in_begun(player):
+    """The colours rise again after they were all black."""
+    levels = [level for _, level in player.brightness]
+    return 0 in levels and max(levels[levels.index(0):]) > 0
 
 
 def echo_delays(player, first_key, text):
@@ -308,6 +317,8 @@ def run_slow(binary, kind, pace, goals):
     with tempfile.TemporaryDirectory(prefix="zorvbench-") as cwd:
         player = terminal_player.Player(binary, kind, cwd, pace=pace)
         try:
+            if player.wait_for(fade_in_begun, SLOW_FORM_PATIENCE):
+                player.send(AHEAD_KEY.encode())
             ready = player.wait_for(lambda p: p.cursor_shown_at, SLOW_FORM_PATIENCE)
             form_bytes = len(player.output)
             first_key = len(player.keys)
@@ -331,6 +342,14 @@ def run_slow(binary, kind, pace, goals):
                       f"<= {goals['fade']:.1f} s", fade is not None and span <= goals["fade"])
         result.figure("form's fade-in: changes seen", str(steps))
         result.figure("bytes until the form is ready", f"{form_bytes} B")
+        ahead = echo_delays(player, 0, AHEAD_KEY)[0] if player.keys[0][1] == AHEAD_KEY.encode() else None
+        # From the fade's last change as the caller saw it; below 0 when
+        # the echo came in the frame of the fade's last step.
+        ended = max(when for when, _ in player.brightness if when <= shown)
+        after = None if ahead is None else player.keys[0][0] + ahead - ended
+        result.figure("key typed during the fade-in: echo from its end",
+                      "none" if after is None else f"{after:.2f} s", f"<= {goals['echo']:.1f} s",
+                      after is not None and after <= goals["echo"])
         delays = echo_delays(player, first_key, SLOW_KEYS)
         worst = max((d for d in delays if d is not None), default=None)
         lost = delays.count(None)
