@@ -21,6 +21,7 @@ import tempfile
 import time
 
 from application_files import fixed_clock, read_bytes
+from node_packages import node_path
 
 SESSION_TIMEOUT = 120
 SCREEN_BYTES = 4000
@@ -31,15 +32,6 @@ DOSBOX = "dosbox"
 EMULATOR_ABORTED = 2  # dosbox_x.js's code when the emulator threw
 DOSBOX_X = "dosbox-x"
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def node_path():
-    """Where npm installs packages for everyone, or None without npm."""
-    npm = shutil.which("npm")
-    if npm is None:
-        return None
-    done = subprocess.run([npm, "root", "-g"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    return done.stdout.decode().strip() or None
 
 
 def missing_tools(emulator):

@@ -18,7 +18,7 @@ import unittest
 
 from applicants import SHORT
 from application_files import answer_after_label, read_bytes, scrambled
-from build_tree import build_path, start_on_streams
+from build_tree import build_path, fast_clock, start_on_streams
 from harness import Zorvapp, binary_path
 from test_interview import APPLY_AS, FILE_NAME, HANDLE, InterviewSteps
 from waiting import wait_until
@@ -100,14 +100,6 @@ class Telnet(DoorSteps, unittest.TestCase):
 
 
 IDLE_EXIT = 254
-
-
-def fast_clock(factor):
-    """The environment for a run whose clock goes factor times as fast."""
-    library = build_path("libfast_clock.so")
-    if not os.path.exists(library):
-        raise unittest.SkipTest("no " + library)
-    return {"LD_PRELOAD": library, "ZORVAPP_CLOCK_FACTOR": str(factor)}
 
 
 class ClosingScreen(DoorSteps, unittest.TestCase):

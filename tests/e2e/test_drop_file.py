@@ -9,8 +9,8 @@ import os
 import tempfile
 import unittest
 
-from build_tree import build_path
-from test_door import DoorSteps, RUN_TIMEOUT, fast_clock
+from build_tree import build_path, fast_clock
+from test_door import DoorSteps, RUN_TIMEOUT
 
 TIME_UP_EXIT = 253
 TELNET_OFFER = b"\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f"

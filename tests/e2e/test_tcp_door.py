@@ -13,7 +13,7 @@ import unittest
 
 from applicants import SHORT
 from application_files import answer_after_label, read_bytes
-from build_tree import build_path
+from build_tree import fast_clock
 from harness import Zorvapp
 from places import FIELD_PLACES
 from test_screens import compiled_screen, pc_colour
@@ -85,10 +85,7 @@ class Negotiation(TcpSteps, unittest.TestCase):
         # It answers the terminal's question at once and offers no NAWS: the
         # start's wait ends at that answer, so the first frame (the clear)
         # follows without the program's clock moving on by a second.
-        library = build_path("libfast_clock.so")
-        if not os.path.exists(library):
-            self.skipTest("skipped: no " + library)
-        app = self.start(None, socket="tcp", env={"LD_PRELOAD": library, "ZORVAPP_CLOCK_FACTOR": SLOW_CLOCK})
+        app = self.start(None, socket="tcp", env=fast_clock(SLOW_CLOCK))
         app.wait_for(lambda: app.replies, RUN_TIMEOUT, "the terminal's answer")
         app.wait_for(lambda: CLEAR in app.output_bytes(), RUN_TIMEOUT, "the first frame")
 

@@ -15,7 +15,7 @@ import threading
 import time
 import unittest
 
-from build_tree import build_path
+from build_tree import build_path, fast_clock
 from pty_terminal import Program
 from waiting import wait_until
 
@@ -28,13 +28,6 @@ LOOPED_OPTIONS = (24, 32, 35, 39)
 FLOOD_BYTES = 3 * 1024 * 1024
 # A run that stopped reading its input holds the flood up for good.
 FLOOD_PATIENCE = 20
-
-
-def fast_clock(factor):
-    library = build_path("libfast_clock.so")
-    if not os.path.exists(library):
-        raise unittest.SkipTest("skipped: no " + library)
-    return {"LD_PRELOAD": library, "ZORVAPP_CLOCK_FACTOR": str(factor)}
 
 
 def offers(times):

@@ -22,21 +22,13 @@ import tempfile
 import threading
 
 from build_tree import build_path
+from node_packages import node_path
 from pty_terminal import Program
 from waiting import wait_until
 
 BRIDGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "xterm_js_bridge.js")
 PACKAGE = "@xterm/headless"
 POLL = 0.05  # seconds: how often the output is looked for
-
-
-def node_path():
-    """Where npm installs packages for everyone, or None without npm."""
-    npm = shutil.which("npm")
-    if npm is None:
-        return None
-    done = subprocess.run([npm, "root", "-g"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    return done.stdout.decode().strip() or None
 
 
 def missing():

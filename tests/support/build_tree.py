@@ -1,10 +1,12 @@
 """Where the tests and the benchmark find what the build made: the build
 directory named in the environment variable ZORVAPP_BUILD, which ctest and
 make bench set (by hand: ZORVAPP_BUILD=build ...), and the program started
-on plain streams (pipes, files) as a door's stream would be; on a
-pseudo-terminal it is pty_terminal.Program that starts it."""
+on plain streams (pipes, files) as a door's stream would be (on a
+pseudo-terminal it is pty_terminal.Program that starts it), and the
+environment of its preloaded fast clock."""
 import os
 import subprocess
+import unittest
 
 
 def build_path(*parts):
@@ -23,6 +25,16 @@ def start_on_streams(cwd, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stde
     environment = dict(os.environ, LANG="C.UTF-8", TERM="xterm-256color", **(env or {}))
     return subprocess.Popen([build_path("zorvapp")], cwd=cwd, stdin=stdin, stdout=stdout, stderr=stderr,
                             env=environment, **popen)
+
+
+def fast_clock(factor):
+    """The environment for a run whose clock goes factor times as fast (a
+    factor below 1 slows it), through the build's preloaded clock; skips
+    the test where the build has none."""
+    library = build_path("libfast_clock.so")
+    if not os.path.exists(library):
+        raise unittest.SkipTest("no " + library)
+    return {"LD_PRELOAD": library, "ZORVAPP_CLOCK_FACTOR": str(factor)}
 
 
 def project_version():
