@@ -1,5 +1,7 @@
 # make        builds build/zorvapp, build/zorvread and build/dos/ZORVAPP.COM
 # make dos    builds the DOS program build/dos/ZORVAPP.COM
+# make win    builds the Windows door build/win/zorvapp.exe and zorvread.exe
+#             (needs mingw-w64)
 # make run    builds and starts the program in the current directory
 # make test   installs what the tests need, builds, and runs every test
 # make bench  builds and runs the benchmarks, printing the figures measured
@@ -17,7 +19,7 @@ DESTDIR ?=
 JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build dos run test deps bench fuzz install deb clean
+.PHONY: all build dos win run test deps bench fuzz install deb clean
 
 all: build
 
@@ -28,6 +30,10 @@ build:
 dos:
 	@cmake -S . -B $(BUILD)
 	@cmake --build $(BUILD) --target dos -j $(JOBS)
+
+win:
+	@cmake -S . -B $(BUILD)
+	@cmake --build $(BUILD) --target win -j $(JOBS)
 
 run: build
 	@$(BUILD)/zorvapp

@@ -35,6 +35,14 @@
 
 namespace {
 
+// A FIFO must not hold the reader up, nor the descriptor reach a child;
+// Windows has neither, and its reads must not turn CR LF into LF.
+#if defined(_WIN32)
+const int OpenFlags = O_RDONLY | O_BINARY;
+#else
+const int OpenFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+#endif
+
 const size_t HeaderLength = sizeof ApplicationHeader - 1;
 const size_t StampLength = 21;  // "65535-12-31 at 23:59]": the year may take five digits
 const size_t LineEndLength = 2;
@@ -241,10 +249,13 @@ const char* CheckReasonLines(Lines& lines) {
 // The stamp "1994-03-07 at 14:05" as its date and its time.
 bool StampParts(Span* date, Span* time) {
   const size_t at = 4;  // " at "
-  const void* found = Found.Stamp.Present ? memmem(Unscrambled + Found.Stamp.Start, Found.Stamp.Length, " at ", at) : nullptr;
-  if (found == nullptr) return false;
+  if (!Found.Stamp.Present || Found.Stamp.Length < at) return false;
+  const uint8_t* stamp = Unscrambled + Found.Stamp.Start;
+  size_t before = 0;
+  while (before + at <= Found.Stamp.Length && std::memcmp(stamp + before, " at ", at) != 0) ++before;
+  if (before + at > Found.Stamp.Length) return false;
   *date = Found.Stamp;
-  date->Length = static_cast<size_t>(static_cast<const uint8_t*>(found) - (Unscrambled + date->Start));
+  date->Length = before;
   *time = Found.Stamp;
   time->Start = date->Start + date->Length + at;
   time->Length = Found.Stamp.Length - date->Length - at;
@@ -344,7 +355,7 @@ const char* LoadApplication(const char* path, size_t* length, bool* isApplicatio
   *length = 0;
   *isApplication = false;
   Found = FoundFields();
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = open(path, OpenFlags);
   if (fd < 0) return CannotRead(path, std::strerror(errno));
   struct stat found = {};
   if (fstat(fd, &found) != 0 || !S_ISREG(found.st_mode)) {

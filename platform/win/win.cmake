@@ -1,0 +1,76 @@
+# The Windows door, build/win/zorvapp.exe (and the staff's reader
+# zorvread.exe): the core, the host's OS-neutral byte logic and platform/win
+# compiled by mingw-w64's g++ for 64-bit Windows, linked static so that a
+# board's machine needs no runtime DLL. Built with plain commands rather
+# than a second toolchain, as the DOS program is, so it sits beside the host
+# build in one tree. ZORVAPP_WIN_CXX is the cross compiler.
+set(WIN_DIR ${CMAKE_BINARY_DIR}/win)
+set(WIN_CXX_FLAGS -std=c++17 -O2 -Wall -Wextra -D_WIN32_WINNT=0x0601 -DWIN32_LEAN_AND_MEAN
+  -DZORVAPP_VERSION="${PROJECT_VERSION}" -I${CMAKE_SOURCE_DIR})
+set(WIN_LINK_FLAGS -static -static-libgcc -static-libstdc++)
+
+# win_object(<variable> <source> [flags...]): compiles one C++ source to an
+# object under build/win/obj, at the source's own path below the source or
+# build tree, and appends it to <variable>.
+function(win_object list source)
+  file(RELATIVE_PATH relative ${CMAKE_BINARY_DIR} ${source})
+  if(relative MATCHES "^\\.\\.")
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
+  endif()
+  set(object ${WIN_DIR}/obj/${relative}.o)
+  get_filename_component(folder ${object} DIRECTORY)
+  file(MAKE_DIRECTORY ${folder})
+  add_custom_command(OUTPUT ${object}
+    COMMAND ${ZORVAPP_WIN_CXX} ${WIN_CXX_FLAGS} -MD -MF ${object}.d -c ${source} -o ${object}
+    DEPENDS ${source}
+    DEPFILE ${object}.d
+    VERBATIM)
+  set(${list} ${${list}} ${object} PARENT_SCOPE)
+endfunction()
+
+# win_archive(<file> <sources...>): a static library of the sources, from
+# which a program takes only the objects it needs (as the host's libraries).
+function(win_archive file)
+  set(objects)
+  foreach(source ${ARGN})
+    win_object(objects ${source})
+  endforeach()
+  add_custom_command(OUTPUT ${WIN_DIR}/${file}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${WIN_DIR}/${file}
+    COMMAND ${ZORVAPP_WIN_AR} rcs ${WIN_DIR}/${file} ${objects}
+    DEPENDS ${objects}
+    VERBATIM)
+endfunction()
+
+# win_program(<file> SOURCES <sources...> [ARCHIVES <archives...>]
+# [LIBS <libraries...>]): a static .exe from the sources and the archives
+# made by win_archive, linked with the Windows libraries named (ws2_32, ...).
+function(win_program file)
+  cmake_parse_arguments(PROGRAM "" "" "SOURCES;ARCHIVES;LIBS" ${ARGN})
+  set(objects)
+  foreach(source ${PROGRAM_SOURCES})
+    win_object(objects ${source})
+  endforeach()
+  set(archives)
+  foreach(archive ${PROGRAM_ARCHIVES})
+    list(APPEND archives ${WIN_DIR}/${archive})
+  endforeach()
+  set(libraries)
+  foreach(library ${PROGRAM_LIBS})
+    list(APPEND libraries -l${library})
+  endforeach()
+  add_custom_command(OUTPUT ${WIN_DIR}/${file}
+    COMMAND ${ZORVAPP_WIN_CXX} ${WIN_LINK_FLAGS} -o ${WIN_DIR}/${file} ${objects} ${archives} ${libraries}
+    DEPENDS ${objects} ${archives}
+    VERBATIM)
+endfunction()
+
+# The core as the host builds it, generated screens included.
+get_target_property(WIN_CORE_SOURCES zorvcore SOURCES)
+win_archive(libzorvcore.a ${WIN_CORE_SOURCES})
+win_archive(libzorvcp437.a ${CMAKE_SOURCE_DIR}/cp437/cp437.cpp)
+
+win_program(zorvread.exe SOURCES ${CMAKE_SOURCE_DIR}/tools/zorvread.cpp
+  ARCHIVES libzorvcore.a libzorvcp437.a)
+add_custom_target(win ALL DEPENDS ${WIN_DIR}/zorvread.exe)
+add_dependencies(win zorvcore)
