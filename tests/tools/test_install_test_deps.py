@@ -69,6 +69,8 @@ class OtherSystems(unittest.TestCase):
              ["dnf install -y -q socat groff", "dnf install -y -q socat", "dnf install -y -q groff"],
              "Some tests need: socat groff;"),
             (["socat"], "dnf", 1000, False, False, 0, [], "(as root: dnf install socat)"),
+            (["wine"], "apt-get", 0, False, False, 0,
+             ["apt-get update -qq", "apt-get install -y -qq wine wine64"], "Some tests need: wine;"),
             (["cmake"], None, 1000, False, False, 1, [], "The build needs: cmake."),
             (["cmake"], None, 0, False, False, 1, [], "(from your system's packages)"),
         ]
