@@ -1,7 +1,5 @@
-// The host's clock. See clock.h.
+// The host's clock. See clock.h. Calls the OS's part of the clock.
 #include "platform/host/clock.h"
-
-#include <time.h>
 
 #include "platform/pc/pc.h"
 
@@ -14,9 +12,4 @@ uint64_t SkippedMicroseconds = 0;
 
 void HostSkipClock(uint64_t microseconds) { SkippedMicroseconds += microseconds; }
 
-uint64_t PcNowMicroseconds() {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u +
-         SkippedMicroseconds;
-}
+uint64_t PcNowMicroseconds() { return HostRealMicroseconds() + SkippedMicroseconds; }

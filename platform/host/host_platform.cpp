@@ -1,9 +1,10 @@
-// The host's bindings of platform.h beyond the emulated PC (pc_platform.cpp)
-// and the files (files.cpp): keyboard, break, tone, pauses, clock, standard
-// output and exit, and the emulated PC's sleep (its time is clock.h's). One
-// wait loop (Wait) serves every wait: it presents the frame, then sleeps in
-// poll on the input, the output while it has bytes pending, and the signal
-// wake, until its deadline or its key. The core waits in four places, and each of them
+// The host's bindings of platform.h beyond the emulated PC (pc_platform.cpp),
+// the files (files.cpp) and the date (the OS's clock): keyboard, break,
+// tone, pauses, standard output and exit, and the emulated PC's sleep (its
+// time is clock.h's). The same on every OS. One wait loop (Wait) serves
+// every wait: it presents the frame, then sleeps (StreamSleep) on the
+// input, the output while it has bytes pending, and the signals' wake,
+// until its deadline or its key. The core waits in four places, and each of them
 // comes here:
 //   a key            ReadKeyCode (the field editor) -> PlatformWaitForKey
 //   a pause          Pause (a fade step's 5 ms, a beep's 200 ms) -> PlatformPause
@@ -22,15 +23,11 @@
 // report: a finished application and the report of a failed one are never
 // lost.
 // Calls clock.h, files.h, host_platform_log.h, keyboard.h, presenter.h,
-// presenter_replies.h, signals.h, terminal.h, the emulated PC and the OS.
+// presenter_replies.h, signals.h, stream.h, terminal.h, the emulated PC and
+// the C library.
 #include "platform/host/host_platform.h"
 
-#include <errno.h>
-#include <poll.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <deque>
 
@@ -41,6 +38,7 @@
 #include "platform/host/presenter.h"
 #include "platform/host/presenter_replies.h"
 #include "platform/host/signals.h"
+#include "platform/host/stream.h"
 #include "platform/host/terminal.h"
 #include "platform/pc/pc.h"
 #include "platform/platform.h"
@@ -110,7 +108,7 @@ struct HostState {
   // whether it has offered to tell it.
   bool WindowSizeAwaited = false;
   bool WindowSizeOffered = false;
-  // The last poll saw the signal wake readable: only then is it emptied.
+  // The last sleep saw the signals' wake: only then is it emptied.
   bool WakeFlagged = true;
   // When the first and the latest of the start's replies came (0: none
   // yet): the caller read the question between them at the link's pace.
@@ -165,9 +163,9 @@ void TakeDecoded(KeyboardOutput& output) {
 
 void ReadInput() {
   uint8_t bytes[4096];
-  ssize_t got = read(TerminalInputDescriptor(), bytes, sizeof bytes);
-  if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
-  if (got <= 0) {
+  int64_t got = StreamRead(bytes, sizeof bytes);
+  if (got == 0) return;
+  if (got < 0) {
     Host.InputEnded = true;
     Host.EndedWithNothingQueued = Host.Keys.empty() && !Host.BreakTyped;
     return;
@@ -184,8 +182,7 @@ bool SignalsAndHangUpsMayEndTheRun() { return !HostFilePhaseHoldsStops(); }
 
 // Input that has already come, taken in without waiting.
 void ReadArrivedInput() {
-  struct pollfd in = {TerminalInputDescriptor(), POLLIN, 0};
-  if (!Host.InputEnded && poll(&in, 1, 0) > 0) ReadInput();
+  if (!Host.InputEnded && StreamInputArrived()) ReadInput();
 }
 
 // Keys that came before an ending signal (or the end of the caller's time)
@@ -237,7 +234,7 @@ void StopForTheShell(int number) {
   StopAsTheSignalSays(number);
   TakeContinueSignal();
   while (TerminalInBackground()) {
-    StopAsTheSignalSays(SIGTTIN);
+    StopInTheBackground();
     if (!TakeContinueSignal()) break;
   }
   TakeStopSignal();
@@ -352,7 +349,7 @@ uint64_t LinkDeadline(WaitFor what) {
   uint64_t deadline = Forever;
   uint64_t unread = TerminalUnreadMicroseconds();
   if (unread > 0) deadline = now + (unread < UnreadLimitMicroseconds ? UnreadLimitMicroseconds - unread : 0);
-  // Output kept here wakes poll itself when it moves; the screen's wait
+  // Output kept here wakes the sleep itself when it moves; the screen's wait
   // ends when it has not moved for a while.
   if (PresenterFrameHeld() || PresenterScreenArriving()) {
     uint64_t ready = now + TerminalLinkReadyIn();
@@ -365,9 +362,9 @@ uint64_t LinkDeadline(WaitFor what) {
   return deadline;
 }
 
-// Milliseconds until the deadline, rounded up so that poll never wakes
+// Milliseconds until the deadline, rounded up so that a sleep never wakes
 // early and spins; -1 for none.
-int PollTimeout(uint64_t deadline) {
+int SleepTimeout(uint64_t deadline) {
   if (deadline == Forever) return -1;
   uint64_t now = PcNowMicroseconds();
   if (deadline <= now) return 0;
@@ -375,24 +372,18 @@ int PollTimeout(uint64_t deadline) {
   return milliseconds > 60000 ? 60000 : static_cast<int>(milliseconds);
 }
 
-// One sleep in poll, and whatever woke it dealt with.
-void PollOnce(WaitFor what, uint64_t deadline) {
-  struct pollfd fds[3] = {{SignalWakeDescriptor(), POLLIN, 0},
-                          {Host.InputEnded ? -1 : TerminalInputDescriptor(), POLLIN, 0},
-                          {TerminalOutputPending() ? TerminalOutputDescriptor() : -1, POLLOUT, 0}};
+// One sleep, and whatever woke it dealt with.
+void SleepOnce(WaitFor what, uint64_t deadline) {
   uint64_t until = what == WaitFor::Key ? IdleDeadline() : deadline;
   if (TimeLeftDeadline() < until) until = TimeLeftDeadline();
   uint64_t link = LinkDeadline(what);
   // A pause past its time waits only for the screen to reach the caller.
   bool past = Timed(what) && until <= PcNowMicroseconds();
   if (link < until || (past && link != Forever)) until = link;
-  if (poll(fds, 3, PollTimeout(until)) < 0) {
-    Host.WakeFlagged = true;
-    return;
-  }
-  Host.WakeFlagged = fds[0].revents != 0;
-  if (fds[1].revents != 0) ReadInput();
-  if (fds[2].revents != 0) {
+  StreamWakes wakes = StreamSleep(!Host.InputEnded, TerminalOutputPending(), SleepTimeout(until));
+  Host.WakeFlagged = wakes.Signal;
+  if (wakes.Input) ReadInput();
+  if (wakes.Room) {
     TerminalFlush();
     if (!TerminalOutputPending() && what != WaitFor::Replies) PresenterShowFrame();
   }
@@ -417,7 +408,7 @@ void Wait(WaitFor what, uint64_t deadline) {
     // frame held back for the link goes once the link can carry it.
     if ((woken || Host.ScreenAskedFor || PresenterFrameHeld()) && what != WaitFor::Replies) PresenterShowFrame();
     if (what != WaitFor::Replies) Host.ScreenAskedFor = false;
-    PollOnce(what, deadline);
+    SleepOnce(what, deadline);
   }
 }
 
@@ -498,23 +489,6 @@ void PlatformPause(uint16_t milliseconds) {
     if (Host.BellRungForWaitingKeys) return;
   }
   Wait(WaitFor::Deadline, PcNowMicroseconds() + milliseconds * 1000ull);
-}
-
-void PlatformReadDate(uint16_t* year, uint16_t* month, uint16_t* day) {
-  time_t now = time(nullptr);
-  struct tm local = {};
-  localtime_r(&now, &local);
-  *year = static_cast<uint16_t>(local.tm_year + 1900);
-  *month = static_cast<uint16_t>(local.tm_mon + 1);
-  *day = static_cast<uint16_t>(local.tm_mday);
-}
-
-void PlatformReadTime(uint16_t* hour, uint16_t* minute) {
-  time_t now = time(nullptr);
-  struct tm local = {};
-  localtime_r(&now, &local);
-  *hour = static_cast<uint16_t>(local.tm_hour);
-  *minute = static_cast<uint16_t>(local.tm_min);
 }
 
 // The last frame, the screen whole in its own colours: the report's bytes

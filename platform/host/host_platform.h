@@ -1,20 +1,20 @@
 // The host's input and waits, beside the bindings of platform.h that
-// host_platform.cpp gives. main calls these at start; tests call them on
-// descriptors of their own.
+// host_platform.cpp gives, and the start that host_start.cpp makes. main
+// calls these at start; tests call them on descriptors of their own
+// (host_start_posix.h).
 #ifndef ZORVAPP_PLATFORM_HOST_HOST_PLATFORM_H
 #define ZORVAPP_PLATFORM_HOST_HOST_PLATFORM_H
 
 #include <cstdint>
 
-// The host's start on the terminal at these descriptors, as main makes it:
-// the crash signals' restore set, the emulated PC reset, the terminal
-// entered, the input started and the terminal asked what it is
-// (PresenterStart). main installs the signal handlers before it and then
-// awaits the replies and settles (HostSettle); a test may leave those
-// steps out.
-void StartHostOn(int input, int output);
+// The host's start on the stream that the OS's start named, as main makes
+// it: the emulated PC reset, the terminal entered, the input started and
+// the terminal asked what it is (PresenterStart). main installs the signal
+// handlers before it and then awaits the replies and settles (HostSettle);
+// a test may leave those steps out.
+void StartHost();
 
-// After EnterTerminalOn: decodes input for the locale the terminal found.
+// After EnterTerminal: decodes input for the locale the terminal found.
 void StartInput();
 
 // A door's run bounded by the caller's minutes left, counted from now: one

@@ -14,6 +14,7 @@
 
 #include "platform/host/files.h"
 #include "platform/host/presenter.h"
+#include "platform/host/stream_posix.h"
 #include "platform/host/terminal.h"
 #include "platform/platform.h"
 

@@ -6,36 +6,19 @@
 // refused with one line on standard error before the terminal is touched.
 // --help and --version answer a sysop who asks and touch neither the
 // terminal nor the directory, and anything else is refused the same way,
-// before the run could start.
-#include <errno.h>
-#include <fcntl.h>
-#include <unistd.h>
-
+// before the run could start. The same on every OS: the caller's stream is
+// the OS's (caller_stream.h).
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/host/caller_stream.h"
 #include "platform/host/drop_file.h"
 #include "platform/host/host_platform.h"
-#include "platform/host/signals.h"
 #include "platform/platform.h"
 #include "run/run_sequence.h"
 
 namespace {
-
-// A standard stream that was closed is /dev/null, before anything else is
-// opened: otherwise the program's own descriptors would take its number and
-// it would read its own wake pipe or its output as keys. A closed standard
-// input then reads as ended input, a hang-up.
-void OpenClosedStandardStreams() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1) continue;
-    int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    if (opened >= 0 && opened != fd) {
-      dup2(opened, fd);
-      close(opened);
-    }
-  }
-}
 
 const char UsageLine[] = "usage: zorvapp [--help | --version | [--door32] DOOR32.SYS]\n";
 
@@ -78,40 +61,15 @@ int AnswerArguments(int argc, char** argv, const char** dropFilePath) {
   return UsageExitCode;
 }
 
-// The caller's stream: standard input and output, or one descriptor both
-// ways.
-struct CallerStream {
-  int Input = 0;
-  int Output = 1;
-};
-
-bool OpenFor(int fd, int access) {
-  int flags = fcntl(fd, F_GETFL);
-  if (flags == -1) return false;
-  return (flags & O_ACCMODE) == O_RDWR || (flags & O_ACCMODE) == access;
-}
-
-// Line 2's handle, an inherited descriptor. 0 or 1 is a BBS whose doors'
-// standard streams are the caller's (Mystic writes 1, its standard output):
-// the caller is read on standard input and written on standard output. Any
-// other is one descriptor that the caller is read from and written to (the
-// caller's socket, as Maximus passes it). False when it is not open so.
-bool TakeHandle(uint64_t handle, CallerStream& stream) {
-  if (handle <= 1) return OpenFor(0, O_RDONLY) && OpenFor(1, O_WRONLY);
-  if (handle > 0x7fffffff) return false;
-  stream.Input = stream.Output = static_cast<int>(handle);
-  return OpenFor(stream.Input, O_RDWR);
-}
-
 // The drop file's stream and time, or the exit code of its refusal (-1:
 // taken). A local run (comm type 0) is on the standard streams.
-int TakeDropFile(const char* path, CallerStream& stream, uint32_t& minutesLeft) {
+int TakeDropFile(const char* path, uint32_t& minutesLeft) {
   DropFile file = ReadDropFile(path);
   if (file.Verdict != DropFileVerdict::Taken) {
     std::fputs(DropFileRefusal(path, file).c_str(), stderr);
     return DropFileExitCode(file);
   }
-  if (file.CommType == TelnetCommType && !TakeHandle(file.Handle, stream)) {
+  if (file.CommType == TelnetCommType && !UseCallersHandle(file.Handle)) {
     std::fprintf(stderr, "zorvapp: %s: line 2, the caller's handle %llu, is not a descriptor open for reading and writing\n",
                  path, static_cast<unsigned long long>(file.Handle));
     return DropFileHandleClosedExitCode;
@@ -130,15 +88,12 @@ int main(int argc, char** argv) {
   const char* dropFilePath = nullptr;
   int answered = AnswerArguments(argc, argv, &dropFilePath);
   if (answered >= 0) return answered;
-  CallerStream stream;
   uint32_t minutesLeft = 0;
   if (dropFilePath != nullptr) {
-    int refused = TakeDropFile(dropFilePath, stream, minutesLeft);
+    int refused = TakeDropFile(dropFilePath, minutesLeft);
     if (refused >= 0) return refused;
   }
-  OpenClosedStandardStreams();
-  InstallSignalHandlers();
-  StartHostOn(stream.Input, stream.Output);
+  StartHostOnCallersStream();
   if (minutesLeft > 0) LimitRunToMinutes(minutesLeft);
   AwaitPresenterReplies();
   HostSettle();

@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// Starts presenting after EnterTerminalOn: sends the charset probe and the
+// Starts presenting after EnterTerminal: sends the charset probe and the
 // palette query where their answers can be read. The host then waits for
 // the answers as presenter_replies.h says.
 void PresenterStart();

@@ -9,15 +9,15 @@
 // async-signal-safe means) and then ends the program by the signal's own
 // default action. SIGTSTP, SIGTTIN and SIGTTOU are flagged too: the wait
 // loop gives the terminal back, then stops the program by the signal's
-// default action. Calls only the OS: the host's other files call it.
+// default action. On Windows the console's control events stand for them
+// (platform/win/signals.cpp). signals.cpp keeps the one block of flags; the
+// OS's part (signals_posix.cpp, platform/win/signals.cpp) installs the
+// handlers, which set them through the Note functions, and wakes the wait.
+// Calls only the OS: the host's other files call it.
 #ifndef ZORVAPP_PLATFORM_HOST_SIGNALS_H
 #define ZORVAPP_PLATFORM_HOST_SIGNALS_H
 
 void InstallSignalHandlers();
-
-// Each crash signal to the handler, once: it must raise the signal again
-// when done, which then takes the signal's default action.
-void HandleCrashSignals(void (*handler)(int number));
 
 // Sticky: true once SIGINT has come.
 bool InterruptSignalled();
@@ -36,11 +36,18 @@ int TakeStopSignal();
 // Stops the program as the signal's default action does (the kernel drops
 // the stop of a job that no shell can continue); returns when continued.
 void StopAsTheSignalSays(int number);
+// The same for a run that reads its terminal from the background (SIGTTIN).
+void StopInTheBackground();
 
-// Becomes readable when any of the flagged signals comes, so that a wait
-// in poll wakes at once; ClearSignalWake empties it and says whether a
-// signal had come.
-int SignalWakeDescriptor();
+// Empties the wait's wake (which any flagged signal sets, so that a wait
+// wakes at once) and says whether a signal had come.
 bool ClearSignalWake();
+
+// For the OS's handlers alone: each sets its flag and nothing else.
+void NoteInterrupt();
+void NoteEnding(int number);
+void NoteResize();
+void NoteContinue();
+void NoteStop(int number);
 
 #endif

@@ -1,32 +1,23 @@
 // The host's terminal. See terminal.h. Raw mode is entered and left through
-// one guarded pair (EnterTerminalOn, LeaveTerminal), and the output
-// descriptor is made non-blocking while the program runs so that a slow
-// link never stalls a wait; both are put back as found on every way out.
+// one guarded pair (EnterTerminal, LeaveTerminal), and the output never
+// blocks while the program runs, so that a slow link never stalls a wait;
+// both are put back as found on every way out (the OS's part, stream.h).
 // Nothing here ever waits for the caller to read except TerminalDrain, and
 // that for at most a second without progress. The link is watched: what
-// the caller has not yet received (the bytes kept here and, on a socket or
-// a terminal, the kernel's queue) and how fast that drains, so that the
+// the caller has not yet received (the bytes kept here and what the OS
+// still holds: on a socket or a terminal the kernel's queue, on Windows an
+// overlapped write on its way) and how fast that drains, so that the
 // presenter sends a frame only when the link can carry it.
-// Calls the OS and signals.h.
+// Calls clock.h, signals.h, stream.h and the C library.
 #include "platform/host/terminal.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <termios.h>
-#include <time.h>
-#include <unistd.h>
-#if defined(__linux__)
-#include <linux/sockios.h>
-#endif
 
+#include "platform/host/clock.h"
 #include "platform/host/signals.h"
+#include "platform/host/stream.h"
 #include "platform/platform.h"
 
 namespace {
@@ -50,18 +41,10 @@ const uint64_t RetryMicroseconds = 1000000 / 70;
 // stopped reading, and the run must still end.
 const int DrainPatienceMilliseconds = static_cast<int>(TerminalStalledMicroseconds / 1000);
 
-// Which kernel queue tells what the caller has not yet received.
-enum class QueueKind { None, Socket, Terminal };
-
-// The terminal as this run has it, one record; EnterTerminalOn starts a
+// The terminal as this run has it, one record; EnterTerminal starts a
 // fresh one.
 struct TerminalState {
-  int InputFd = 0;
-  int OutputFd = 1;
   bool Entered = false;
-  bool RawMode = false;
-  struct termios FoundMode = {};
-  int FoundOutputFlags = 0;
   std::string Pending;
   size_t PendingSent = 0;
   bool OutputBroken = false;   // the stream refused for good: output is dropped
@@ -70,8 +53,7 @@ struct TerminalState {
   // the way out drains more than once, and a signal that cut one drain
   // short must not let the next one wait again.
   int LeavingSignals = -1;
-  QueueKind Queue = QueueKind::None;
-  // The link: bytes the kernel took from us in all, bytes it still held at
+  // The link: bytes the OS took from us in all, bytes it still held at
   // the last look and those it has passed on, when the caller last took
   // anything, and the pace (bytes a second, 0 until known) with the start
   // of the drain it is being measured on (set once the first drain of a
@@ -122,29 +104,17 @@ bool LocaleIsUtf8() {
 void LearnSize() {
   Terminal.Columns = Term.ToldColumns > 0 ? Term.ToldColumns : ScreenColumns;
   Terminal.Rows = Term.ToldRows > 0 ? Term.ToldRows : ScreenRows;
-  struct winsize size = {};
-  if (Terminal.OutputIsTerminal && ioctl(Term.OutputFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
-      size.ws_row > 0) {
-    Terminal.Columns = size.ws_col;
-    Terminal.Rows = size.ws_row;
+  int columns = 0, rows = 0;
+  if (Terminal.OutputIsTerminal && StreamWindowSize(&columns, &rows)) {
+    Terminal.Columns = columns;
+    Terminal.Rows = rows;
   }
 }
 
-bool IsSocket(int fd) {
-  struct stat facts;
-  return fstat(fd, &facts) == 0 && S_ISSOCK(facts.st_mode);
-}
-
-QueueKind QueueOf(int fd) {
-  if (IsSocket(fd)) return QueueKind::Socket;
-  if (isatty(fd)) return QueueKind::Terminal;
-  return QueueKind::None;
-}
-
 void LearnFacts() {
-  Terminal.InputIsTerminal = Term.RawMode;
-  Terminal.InputIsSocket = IsSocket(Term.InputFd);
-  Terminal.OutputIsTerminal = isatty(Term.OutputFd) != 0;
+  Terminal.InputIsTerminal = StreamInputIsTerminal();
+  Terminal.InputIsSocket = StreamInputIsSocket();
+  Terminal.OutputIsTerminal = StreamOutputIsTerminal();
   Terminal.Utf8 = LocaleIsUtf8();
   Terminal.LinuxConsole = EnvironmentSays("TERM", "linux");
   Terminal.TrueColour = EnvironmentSays("COLORTERM", "truecolor") || EnvironmentSays("COLORTERM", "24bit");
@@ -152,25 +122,6 @@ void LearnFacts() {
   Terminal.ScreenTerm = term != nullptr && strncmp(term, "screen", 6) == 0;
   Terminal.Term256 = term != nullptr && strstr(term, "256") != nullptr;
   LearnSize();
-}
-
-// Bytes in and out untouched: no echo, no line editing, no signals from
-// keys (Ctrl-C arrives as byte 3), no CR/LF translation either way.
-bool SetRawMode() {
-  struct termios raw = Term.FoundMode;
-  raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | INPCK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  raw.c_oflag &= ~OPOST;
-  raw.c_cflag &= ~(CSIZE | PARENB);
-  raw.c_cflag |= CS8;
-  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  return tcsetattr(Term.InputFd, TCSANOW, &raw) == 0;
-}
-
-void EnterRawMode() {
-  if (!isatty(Term.InputFd) || tcgetattr(Term.InputFd, &Term.FoundMode) != 0) return;
-  Term.RawMode = SetRawMode();
 }
 
 void ForgetPending() {
@@ -183,14 +134,13 @@ void ForgetPending() {
 size_t WriteSome(const char* bytes, size_t length) {
   size_t done = 0;
   while (done < length) {
-    ssize_t sent = write(Term.OutputFd, bytes + done, length - done);
+    int64_t sent = StreamWrite(bytes + done, length - done);
     if (sent > 0) {
       done += static_cast<size_t>(sent);
       Term.Written += static_cast<uint64_t>(sent);
       continue;
     }
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (sent == 0) break;
     Term.OutputBroken = true;
     break;
   }
@@ -207,33 +157,7 @@ bool SendSome() {
 
 // The link's own time: the real clock, never the emulated PC's, which
 // runs ahead through a fade that nothing shows.
-uint64_t LinkNow() {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
-}
-
-// The bytes the kernel still holds for the caller (on macOS a socket's
-// unsent bytes alone); 0 where it cannot say (a pipe: then only what the
-// write could not place counts).
-size_t AskKernelQueue() {
-  int queued = 0;
-#if defined(SIOCOUTQ)
-  if (Term.Queue == QueueKind::Socket && ioctl(Term.OutputFd, SIOCOUTQ, &queued) == 0 && queued > 0) {
-    return static_cast<size_t>(queued);
-  }
-#elif defined(SO_NWRITE)
-  socklen_t size = sizeof queued;
-  if (Term.Queue == QueueKind::Socket && getsockopt(Term.OutputFd, SOL_SOCKET, SO_NWRITE, &queued, &size) == 0 &&
-      queued > 0) {
-    return static_cast<size_t>(queued);
-  }
-#endif
-  if (Term.Queue == QueueKind::Terminal && ioctl(Term.OutputFd, TIOCOUTQ, &queued) == 0 && queued > 0) {
-    return static_cast<size_t>(queued);
-  }
-  return 0;
-}
+uint64_t LinkNow() { return HostRealMicroseconds(); }
 
 // Only a drain in which the queue never ran empty measures the link: one
 // that emptied it had idle time in it.
@@ -281,7 +205,7 @@ void FollowCallersReading(uint64_t now) {
   }
 }
 
-// One look at the link. The kernel is asked only while it may still hold
+// One look at the link. The OS is asked only while it may still hold
 // bytes of ours. The kernel's count of a Unix socket includes its own
 // overhead, so what it says delivered never goes back.
 void LookAtLink() {
@@ -291,7 +215,7 @@ void LookAtLink() {
     Term.LastProgressAt = now;
     return;
   }
-  Term.KernelQueued = AskKernelQueue();
+  Term.KernelQueued = StreamOutputQueued();
   uint64_t inKernel = Term.KernelQueued < Term.Written ? Term.KernelQueued : Term.Written;
   if (Term.Written - inKernel > Term.Delivered) {
     Term.Delivered = Term.Written - inKernel;
@@ -304,9 +228,10 @@ void LookAtLink() {
 size_t CarriedInLatency() { return static_cast<size_t>(Term.Pace * LatencyMicroseconds / 1000000); }
 
 // What the caller has not yet received: the bytes pending here, those
-// that the kernel still holds (SIOCOUTQ on a socket, TIOCOUTQ on a
-// terminal; on a pipe only what the write could not place), and of those
-// it passed on, what the caller cannot have read yet at the link's pace.
+// that the OS still holds (on POSIX SIOCOUTQ on a socket, TIOCOUTQ on a
+// terminal; on a pipe only what the write could not place; on Windows
+// what an overlapped write still carries), and of those it passed on,
+// what the caller cannot have read yet at the link's pace.
 size_t Unsent() {
   LookAtLink();
   return Term.Pending.size() - Term.PendingSent + (Term.Written - Term.CallerRead);
@@ -314,64 +239,37 @@ size_t Unsent() {
 
 }  // namespace
 
-void EnterTerminalOn(int input, int output) {
+void EnterTerminal() {
   if (Term.Entered) return;
   Term = TerminalState();
-  Term.InputFd = input;
-  Term.OutputFd = output;
-  Term.Queue = QueueOf(output);
   Term.LastProgressAt = Term.CallerReadAt = LinkNow();
   MeasurePaceFrom(Term.LastProgressAt);
-  EnterRawMode();
-  Term.FoundOutputFlags = fcntl(Term.OutputFd, F_GETFL);
-  if (Term.FoundOutputFlags != -1) fcntl(Term.OutputFd, F_SETFL, Term.FoundOutputFlags | O_NONBLOCK);
+  StreamEnter();
   Term.Entered = true;
   LearnFacts();
 }
 
-int TerminalInputDescriptor() { return Term.InputFd; }
-int TerminalOutputDescriptor() { return Term.OutputFd; }
-
-// Unread input is dropped, so a late reply from the terminal is not handed
-// to the shell as typing. TCSAFLUSH would do both but waits for the output
-// to be taken, which a stalled link may never do.
 void LeaveTerminal() {
   if (!Term.Entered) return;
   Term.Entered = false;
-  if (Term.FoundOutputFlags != -1) fcntl(Term.OutputFd, F_SETFL, Term.FoundOutputFlags);
-  if (Term.RawMode) {
-    tcsetattr(Term.InputFd, TCSANOW, &Term.FoundMode);
-    tcflush(Term.InputFd, TCIFLUSH);
-  }
-  Term.RawMode = false;
+  StreamLeave();
 }
 
 // Input that came is left for the run to read when it continues.
 void TerminalSuspend() {
   if (!Term.Entered) return;
   TerminalDrain();
-  if (Term.FoundOutputFlags != -1) fcntl(Term.OutputFd, F_SETFL, Term.FoundOutputFlags);
-  if (Term.RawMode) tcsetattr(Term.InputFd, TCSANOW, &Term.FoundMode);
+  StreamSuspend();
 }
 
-// Whoever stopped the run (the shell, for one) may have set the terminal's
-// mode and the output's flags to its own liking meanwhile.
 void TerminalResume() {
-  if (!Term.Entered) return;
-  if (Term.RawMode) SetRawMode();
-  if (Term.FoundOutputFlags != -1) fcntl(Term.OutputFd, F_SETFL, Term.FoundOutputFlags | O_NONBLOCK);
+  if (Term.Entered) StreamResume();
 }
 
-bool TerminalInBackground() {
-  if (!Term.Entered || !Term.RawMode) return false;
-  pid_t foreground = tcgetpgrp(Term.InputFd);
-  return foreground > 0 && foreground != getpgrp();
-}
+bool TerminalInBackground() { return Term.Entered && StreamInBackground(); }
 
 void TerminalEmergencyRestore() {
-  if (!Term.Entered) return;
-  if (Term.FoundOutputFlags != -1) fcntl(Term.OutputFd, F_SETFL, Term.FoundOutputFlags);
-  if (Term.RawMode) tcsetattr(Term.InputFd, TCSANOW, &Term.FoundMode);
+  if (Term.Entered) StreamEmergencyRestore();
 }
 
 // Bytes go straight to the stream when nothing waits before them; only what
@@ -445,10 +343,7 @@ void TerminalDrain() {
   int signals = Term.LeavingSignals >= 0 ? Term.LeavingSignals : EndingSignalCount();
   while (!SendSome()) {
     if (Term.OutputStalled || EndingSignalCount() != signals) break;
-    struct pollfd fds[2] = {{Term.OutputFd, POLLOUT, 0}, {SignalWakeDescriptor(), POLLIN, 0}};
-    int ready = poll(fds, 2, DrainPatienceMilliseconds);
-    if (ready == 0) Term.OutputStalled = true;
-    if (fds[1].revents != 0) ClearSignalWake();
+    if (!StreamAwaitRoom(DrainPatienceMilliseconds)) Term.OutputStalled = true;
   }
   if (!Term.Pending.empty()) ForgetPending();
 }

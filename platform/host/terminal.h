@@ -1,7 +1,8 @@
 // The host's terminal: raw mode entered and left through one guarded pair,
-// the output stream with bounded buffering, and the window size, asked again
-// when signals.h has seen a resize. Owned by the input side of the host; the
-// presenter writes through it.
+// the output stream with bounded buffering and the link's pace, and the
+// window size, asked again when signals.h has seen a resize. Owned by the
+// input side of the host; the presenter writes through it. The same on
+// every OS: what differs is stream.h's.
 #ifndef ZORVAPP_PLATFORM_HOST_TERMINAL_H
 #define ZORVAPP_PLATFORM_HOST_TERMINAL_H
 
@@ -35,12 +36,10 @@ const TerminalFacts& TerminalFactsLearned();
 bool TerminalUtf8();
 bool TerminalInputIsSocket();
 
-// Enters raw mode (when the input is a terminal) and learns the facts:
-// input read from 'input', output written to 'output' (standard input and
-// output for the program, pipes and pseudo-terminals for the tests).
-void EnterTerminalOn(int input, int output);
-int TerminalInputDescriptor();
-int TerminalOutputDescriptor();
+// Enters raw mode (when the input is a terminal) and learns the facts, on
+// the stream that the OS's start named (EnterTerminalOn on POSIX,
+// host_start_posix.h).
+void EnterTerminal();
 // Gives the terminal back as it was found; safe to call more than once.
 void LeaveTerminal();
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/host/host_start_posix.h"
 #include "platform/host/signals.h"
 #include "platform/host/terminal.h"
 #include "tests/support/test_helpers.h"

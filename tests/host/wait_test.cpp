@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/host/host_platform.h"
+#include "platform/host/host_start_posix.h"
 #include "platform/host/presenter.h"
 #include "platform/host/signals.h"
 #include "platform/host/terminal.h"

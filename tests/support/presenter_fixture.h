@@ -11,6 +11,7 @@
 
 #include "platform/host/presenter.h"
 #include "platform/host/presenter_frame.h"
+#include "platform/host/host_start_posix.h"
 #include "platform/host/terminal.h"
 #include "platform/pc/pc.h"
 #include "tests/support/terminal_model.h"
