@@ -1,5 +1,6 @@
 // Host file services: the platform's DOS-style file calls over POSIX, on
-// names in the current directory, and what the file phase holds. The error code is errno, kept within
+// names in the current directory, over the phase's state and names that
+// file_phase.h shares with Windows. The error code is errno, kept within
 // 1..255; a disk without room or over its quota is 101, the core's full
 // disk, at any step, and a write that fills the disk gives a short count,
 // as DOS does. The file system sees the code
@@ -30,8 +31,6 @@
 // file's delete, once every check has passed; the directory is synced
 // after. So the name holds a whole file or none, and of two runs on one
 // stem the later one's. A stop removes the unfinished file at exit.
-#include "platform/host/files.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -40,28 +39,19 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <string>
 
-#include "cp437/cp437.h"
+#include "platform/host/file_phase.h"
+#include "platform/host/files.h"
 #include "platform/platform.h"
 
 namespace {
 
 const mode_t WorkFileMode = 0600;
 const mode_t ApplicationFileMode = 0644;
-const long WorkFileWait = 3000;   // milliseconds: thousands of file phases
-const long WorkFileLook = 5;      // milliseconds between looks at the name
-
-const uint8_t DiskFullCode = 101;   // the core's code of a full disk
-const int OwnNameTries = 100;     // names of this run's own tried before giving up
 
 // This run's files, one record.
 struct HostFiles {
-  bool PhaseBegun = false;
-  bool Failed = false;
-  bool WorkFileDeleted = false;
-  std::string ApplicationFileName;
   int WorkFileKept = -1;  // the work file as created, locked, until its delete
   // The application file being made: its name of this run's own (empty
   // once it is in place or gone), the descriptor the core writes, and one
@@ -75,35 +65,11 @@ HostFiles Files;
 
 bool DiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
 
-uint8_t ErrorCode(int error) {
-  if (DiskFull(error)) return DiskFullCode;
-  if (error <= 0 || error > 255) return 255;
-  return static_cast<uint8_t>(error);
-}
+uint8_t ErrorCode(int error) { return FileErrorCodeOf(error, DiskFull(error)); }
 
-uint8_t Result(uint8_t code) {
-  if (code != 0) Files.Failed = true;
-  return code;
-}
+uint8_t Result(uint8_t code) { return FilePhaseResult(code); }
 
-// Bytes above 127 (in a stem only the letters å ä ö Å Ä Ö) become their
-// UTF-8 form; ASCII stays as it is.
-std::string HostName(const char* name) {
-  std::string host;
-  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c != 0; ++c) {
-    host += *c < 0x80 ? std::string(1, static_cast<char>(*c)) : Cp437ToUtf8(*c);
-  }
-  return host;
-}
-
-bool IsWorkFile(const char* name) { return std::strcmp(name, WorkFileName) == 0; }
-
-// The core names its application file STEM.app; any other name is a plain
-// file, made in place.
-bool IsApplicationFile(const char* name) {
-  size_t length = std::strlen(name);
-  return length > 4 && std::strcmp(name + length - 4, ".app") == 0;
-}
+std::string HostName(const char* name) { return FileNameUtf8(name); }
 
 // A regular file with one name, or the error: ELOOP for a symbolic link,
 // ENXIO for a FIFO without a reader, EISDIR for a directory, EMLINK for a
@@ -133,12 +99,7 @@ uint8_t OpenRegular(const std::string& path, int flags, mode_t mode, int* descri
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// A name in the current directory that only this run uses: the name, the
-// process id, and a count should an earlier run of that id have left one.
-std::string OwnName(const std::string& path, int attempt) {
-  std::string own = path + "." + std::to_string(getpid());
-  return attempt == 0 ? own : own + "." + std::to_string(attempt);
-}
+std::string OwnName(const std::string& path, int attempt) { return OwnFileName(path, getpid(), attempt); }
 
 // Removes what stands under the name if it is still the file judged: the
 // name is moved aside to one of this run's own, and the file moved is
@@ -310,8 +271,8 @@ uint8_t SyncDirectory() {
 // The finished application file takes its name.
 uint8_t PutApplicationFileInPlace() {
   if (Files.ApplicationFileUnfinished.empty()) return 0;
-  uint8_t code = RefusalUnder(Files.ApplicationFileName);
-  if (code == 0 && rename(Files.ApplicationFileUnfinished.c_str(), Files.ApplicationFileName.c_str()) != 0) {
+  uint8_t code = RefusalUnder(HostApplicationFileName());
+  if (code == 0 && rename(Files.ApplicationFileUnfinished.c_str(), HostApplicationFileName()) != 0) {
     code = ErrorCode(errno);
   }
   if (code != 0) return code;
@@ -347,13 +308,6 @@ uint8_t KeepWorkFile(const std::string& path, int fd) {
 
 }  // namespace
 
-bool HostFilePhaseBegun() { return Files.PhaseBegun; }
-
-bool HostFilePhaseHoldsStops() { return Files.Failed || (Files.PhaseBegun && !Files.WorkFileDeleted); }
-
-void HostFilePhaseBegins() { Files.PhaseBegun = true; }
-const char* HostApplicationFileName() { return Files.ApplicationFileName.c_str(); }
-
 uint8_t PlatformCreateFile(const char* name, uint16_t* handle) {
   int fd = -1;
   uint8_t code = 0;
@@ -361,8 +315,8 @@ uint8_t PlatformCreateFile(const char* name, uint16_t* handle) {
     code = CreateWorkFile(HostName(name), &fd);
     if (code == 0) code = KeepWorkFile(HostName(name), fd);
   } else if (IsApplicationFile(name)) {
-    Files.ApplicationFileName = HostName(name);
-    code = CreateApplicationFile(Files.ApplicationFileName, &fd);
+    FilePhaseNamesApplicationFile(HostName(name));
+    code = CreateApplicationFile(HostApplicationFileName(), &fd);
   } else {
     code = CreatePlainFile(HostName(name), &fd);
   }
@@ -376,7 +330,7 @@ uint8_t PlatformOpenFile(const char* name, uint16_t* handle) {
   int fd = -1;
   uint8_t code = 0;
   int kept = IsWorkFile(name)                        ? Files.WorkFileKept
-             : IsApplicationFile(name) && HostName(name) == Files.ApplicationFileName ? Files.ApplicationFileKept
+             : IsApplicationFile(name) && HostName(name) == HostApplicationFileName() ? Files.ApplicationFileKept
                                                                                  : -1;
   if (kept >= 0) {
     fd = fcntl(kept, F_DUPFD_CLOEXEC, 0);
@@ -410,7 +364,7 @@ uint8_t PlatformWriteFile(uint16_t handle, const uint8_t* buffer, uint16_t count
     stored = static_cast<uint16_t>(stored + n);
   }
   *written = stored;
-  if (stored < count) Files.Failed = true;
+  if (stored < count) FilePhaseFails();
   return 0;
 }
 
@@ -439,6 +393,6 @@ uint8_t PlatformDeleteFile(const char* name) {
     code = ErrorCode(errno);
   }
   if (code != 0) return Result(code);
-  Files.WorkFileDeleted = true;
+  FilePhaseDeletedWorkFile();
   return 0;
 }

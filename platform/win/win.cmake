@@ -11,13 +11,20 @@ set(WIN_LINK_FLAGS -static -static-libgcc -static-libstdc++)
 
 # win_object(<variable> <source> [flags...]): compiles one C++ source to an
 # object under build/win/obj, at the source's own path below the source or
-# build tree, and appends it to <variable>.
+# build tree, and appends it to <variable>; once, however many archives and
+# programs take it.
 function(win_object list source)
   file(RELATIVE_PATH relative ${CMAKE_BINARY_DIR} ${source})
   if(relative MATCHES "^\\.\\.")
     file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
   endif()
   set(object ${WIN_DIR}/obj/${relative}.o)
+  set(${list} ${${list}} ${object} PARENT_SCOPE)
+  get_property(compiled GLOBAL PROPERTY ZORVAPP_WIN_OBJECT_${relative} SET)
+  if(compiled)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY ZORVAPP_WIN_OBJECT_${relative} TRUE)
   get_filename_component(folder ${object} DIRECTORY)
   file(MAKE_DIRECTORY ${folder})
   add_custom_command(OUTPUT ${object}
@@ -25,7 +32,6 @@ function(win_object list source)
     DEPENDS ${source}
     DEPFILE ${object}.d
     VERBATIM)
-  set(${list} ${${list}} ${object} PARENT_SCOPE)
 endfunction()
 
 # win_archive(<file> <sources...>): a static library of the sources, from
@@ -70,7 +76,24 @@ get_target_property(WIN_CORE_SOURCES zorvcore SOURCES)
 win_archive(libzorvcore.a ${WIN_CORE_SOURCES})
 win_archive(libzorvcp437.a ${CMAKE_SOURCE_DIR}/cp437/cp437.cpp)
 
+# The file services: the part the host shares and the Win32 part.
+win_archive(libzorvwinfiles.a ${CMAKE_SOURCE_DIR}/platform/host/file_phase.cpp
+  ${CMAKE_SOURCE_DIR}/platform/win/files.cpp)
+
 win_program(zorvread.exe SOURCES ${CMAKE_SOURCE_DIR}/tools/zorvread.cpp
   ARCHIVES libzorvcore.a libzorvcp437.a)
 add_custom_target(win ALL DEPENDS ${WIN_DIR}/zorvread.exe)
 add_dependencies(win zorvcore)
+
+# The tests' Windows programs: the file phase alone over the Win32 file
+# services on the scripted machine (tests/faults/file_phase_driver.cpp),
+# and a holder of a file, standing for another run (tests/win).
+if(BUILD_TESTING)
+  win_archive(libzorvscripted.a ${CMAKE_SOURCE_DIR}/tests/support/scripted_platform.cpp
+    ${CMAKE_SOURCE_DIR}/platform/pc/pc.cpp ${CMAKE_SOURCE_DIR}/platform/pc/pc_platform.cpp)
+  win_program(file_phase_driver.exe SOURCES ${CMAKE_SOURCE_DIR}/tests/faults/file_phase_driver.cpp
+    ARCHIVES libzorvcore.a libzorvscripted.a libzorvwinfiles.a libzorvcp437.a LIBS shell32)
+  win_program(hold_file.exe SOURCES ${CMAKE_SOURCE_DIR}/tests/win/hold_file.cpp)
+  add_custom_target(win_tests ALL DEPENDS ${WIN_DIR}/file_phase_driver.exe ${WIN_DIR}/hold_file.exe)
+  add_dependencies(win_tests win)
+endif()

@@ -9,9 +9,22 @@
 // The golden applicant comes from tests/golden, or from the copy named in
 // ZORVAPP_GOLDEN. Arguments it cannot take and golden files it cannot read
 // are reported on standard error, with the exit code TestInputUnreadable.
+// Built for Windows too, over its file services; there the stem is taken
+// from the Unicode command line, as the screen would show its letters,
+// and the report written in binary.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#include <shellapi.h>
+
+#include "cp437/cp437.h"
+#endif
 
 #include "appfile/application_file.h"
 #include "console/field_editor.h"
@@ -24,6 +37,24 @@ bool IsCount(const char* text) {
   size_t digits = std::strspn(text, "0123456789");
   return digits > 0 && digits <= 6 && text[digits] == 0;
 }
+
+#ifdef _WIN32
+// Windows hands the arguments over in Unicode; the stem's letters become
+// their code page 437 codes (one the code page lacks, '?').
+std::string Stem(char**) {
+  int count = 0;
+  wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::string stem;
+  for (const wchar_t* c = count > 2 ? arguments[2] : L""; *c != 0; ++c) {
+    int code = *c < 0x80 ? *c : UnicodeToCp437(*c);
+    stem += static_cast<char>(code < 0 ? '?' : code);
+  }
+  LocalFree(arguments);
+  return stem;
+}
+#else
+std::string Stem(char** argv) { return argv[2]; }
+#endif
 
 }  // namespace
 
@@ -38,8 +69,11 @@ int main(int argc, char** argv) {
   } else {
     FillSizedApplicant(false, std::atoi(argv[1]));
   }
-  SetAnswer(EditBuffer, argv[2]);
+  SetAnswer(EditBuffer, Stem(argv));
   int code = RunUntilExit(MakeApplicationFile);
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);  // the report's CR LF as it is
+#endif
   std::fwrite(Machine.StandardOutput.data(), 1, Machine.StandardOutput.size(), stdout);
   return code < 0 ? 0 : code;
 }

@@ -1,0 +1,106 @@
+"""The Windows door's file services under wine: the file phase alone in
+build/win/file_phase_driver.exe (the core's MakeApplicationFile over
+platform/win/files.cpp, on the scripted machine), in a directory of the
+test's own, with something planted under TEMP.$$$ or the application
+file's name, or TEMP.$$$ held open by another program
+(build/win/hold_file.exe, standing for another run). Each case checks the
+report on standard output, the exit code and every file left, byte for
+byte.
+"""
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import wine
+from application_files import GOLDEN, golden, read_bytes, scrambled
+
+DIRECTORY = "a directory"
+EARLIER = b"an earlier applicant's whole file, longer than the new one " * 40
+LEFT_BEHIND = b"another run's plain text, left behind"
+
+
+def setUpModule():
+    wine.keep_server()
+
+
+def text():
+    return golden("applicant_not_sysop.txt")
+
+
+def report(code, location):
+    return b"Runtime error %03d at %s.\r\n" % (code, location)
+
+
+class FilePhase(unittest.TestCase):
+    def setUp(self):
+        self.driver = wine.program("file_phase_driver.exe")
+        self.holder = wine.program("hold_file.exe")
+
+    def plant(self, directory, name, content, read_only=False):
+        path = os.path.join(directory, name)
+        if content == DIRECTORY:
+            os.mkdir(path)
+            return
+        with open(path, "wb") as f:
+            f.write(content)
+        if read_only:
+            os.chmod(path, 0o444)
+
+    def hold(self, directory, milliseconds):
+        """TEMP.$$$ held open, shared with no one, for the milliseconds."""
+        holder = wine.start(self.holder, ["TEMP.$$$", str(milliseconds)], cwd=directory, stdout=subprocess.PIPE)
+        self.addCleanup(lambda: holder.poll() is None and holder.kill())
+        self.assertEqual(holder.stdout.readline(), b"held\r\n")  # in text mode, as Windows writes it
+        return holder
+
+    def left(self, directory):
+        found = {}
+        for name in os.listdir(directory):
+            path = os.path.join(directory, name)
+            found[name] = DIRECTORY if os.path.isdir(path) else read_bytes(path)
+        return found
+
+    def test_each_case(self):
+        whole = scrambled(text())
+        # label, planted (name, content, read-only), TEMP.$$$ held (ms),
+        # stem, the report and exit code, the files left.
+        cases = [
+            ("the golden applicant", [], None, "Zorro", b"", 0, {"Zorro.app": whole}),
+            ("a stem with å ä ö Å Ä Ö, under its Unicode name", [], None, "åäöÅÄÖ", b"", 0,
+             {"åäöÅÄÖ.app": whole}),
+            ("an earlier STEM.app, replaced whole", [("Zorro.app", EARLIER, False)], None, "Zorro", b"", 0,
+             {"Zorro.app": whole}),
+            ("a TEMP.$$$ no run holds, replaced", [("TEMP.$$$", LEFT_BEHIND, False)], None, "Zorro", b"", 0,
+             {"Zorro.app": whole}),
+            ("a TEMP.$$$ held for a moment, waited for", [("TEMP.$$$", LEFT_BEHIND, False)], 1500, "Zorro", b"", 0,
+             {"Zorro.app": whole}),
+            ("a TEMP.$$$ held past the wait", [("TEMP.$$$", LEFT_BEHIND, False)], 4500, "Zorro",
+             report(32, b"0002:0010"), 32, {"TEMP.$$$": LEFT_BEHIND}),
+            ("a read-only STEM.app", [("Zorro.app", EARLIER, True)], None, "Zorro", report(5, b"0002:0030"), 5,
+             {"TEMP.$$$": text(), "Zorro.app": EARLIER}),
+            ("a directory under STEM.app", [("Zorro.app", DIRECTORY, False)], None, "Zorro",
+             report(21, b"0002:0030"), 21, {"TEMP.$$$": text(), "Zorro.app": DIRECTORY}),
+            ("a directory under TEMP.$$$", [("TEMP.$$$", DIRECTORY, False)], None, "Zorro",
+             report(21, b"0002:0010"), 21, {"TEMP.$$$": DIRECTORY}),
+            ("the device NUL", [], None, "NUL", report(22, b"0002:0030"), 22, {"TEMP.$$$": text()}),
+            ("the device com1, any case", [], None, "com1", report(22, b"0002:0030"), 22, {"TEMP.$$$": text()}),
+        ]
+        for label, planted, held, stem, expected_report, expected_code, expected_left in cases:
+            with self.subTest(label):
+                directory = tempfile.mkdtemp(prefix="zorvapp-win-files-")
+                self.addCleanup(shutil.rmtree, directory, True)
+                for name, content, read_only in planted:
+                    self.plant(directory, name, content, read_only)
+                holder = self.hold(directory, held) if held else None
+                result = wine.run(self.driver, ["not-sysop", stem], cwd=directory, capture_output=True,
+                                  env={"ZORVAPP_GOLDEN": GOLDEN, "LC_ALL": "C.UTF-8"})
+                if holder:
+                    self.assertEqual(holder.wait(timeout=20), 0)
+                self.assertEqual((result.stdout, result.returncode), (expected_report, expected_code), result.stderr)
+                self.assertEqual(self.left(directory), expected_left)
+
+
+if __name__ == "__main__":
+    unittest.main()
