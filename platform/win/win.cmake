@@ -87,13 +87,16 @@ add_dependencies(win zorvcore)
 
 # The tests' Windows programs: the file phase alone over the Win32 file
 # services on the scripted machine (tests/faults/file_phase_driver.cpp),
-# and a holder of a file, standing for another run (tests/win).
+# a holder of a file, standing for another run, and the tests' board that
+# runs the door for a telnet caller (tests/win).
 if(BUILD_TESTING)
   win_archive(libzorvscripted.a ${CMAKE_SOURCE_DIR}/tests/support/scripted_platform.cpp
     ${CMAKE_SOURCE_DIR}/platform/pc/pc.cpp ${CMAKE_SOURCE_DIR}/platform/pc/pc_platform.cpp)
   win_program(file_phase_driver.exe SOURCES ${CMAKE_SOURCE_DIR}/tests/faults/file_phase_driver.cpp
     ARCHIVES libzorvcore.a libzorvscripted.a libzorvwinfiles.a libzorvcp437.a LIBS shell32)
   win_program(hold_file.exe SOURCES ${CMAKE_SOURCE_DIR}/tests/win/hold_file.cpp)
-  add_custom_target(win_tests ALL DEPENDS ${WIN_DIR}/file_phase_driver.exe ${WIN_DIR}/hold_file.exe)
+  win_program(board.exe SOURCES ${CMAKE_SOURCE_DIR}/tests/win/board.cpp LIBS ws2_32)
+  add_custom_target(win_tests ALL DEPENDS ${WIN_DIR}/file_phase_driver.exe ${WIN_DIR}/hold_file.exe
+    ${WIN_DIR}/board.exe)
   add_dependencies(win_tests win)
 endif()
