@@ -43,7 +43,8 @@ void StopInTheBackground();
 // wakes at once) and says whether a signal had come.
 bool ClearSignalWake();
 
-// For the OS's handlers alone: each sets its flag and nothing else.
+// For the OS's handlers (and a console's resize as the OS's stream reads
+// it) alone: each sets its flag and nothing else.
 void NoteInterrupt();
 void NoteEnding(int number);
 void NoteResize();

@@ -33,6 +33,9 @@ bool StreamInputIsTerminal();
 bool StreamInputIsSocket();
 bool StreamOutputIsTerminal();
 bool StreamWindowSize(int* columns, int* rows);
+// The charset the terminal's bytes are in from now on, as the presenter's
+// probe settled it: the Windows console's code pages follow it.
+void StreamTellUtf8(bool utf8);
 
 // Hands the stream what it takes now of the bytes, never waiting: how many
 // (0: none now), or -1 when it refuses for good.

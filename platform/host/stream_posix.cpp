@@ -146,6 +146,9 @@ bool StreamWindowSize(int* columns, int* rows) {
   return true;
 }
 
+// A POSIX terminal is told nothing: it is in the charset it is in.
+void StreamTellUtf8(bool) {}
+
 int64_t StreamWrite(const char* bytes, size_t length) {
   for (;;) {
     ssize_t sent = write(Stream.OutputFd, bytes, length);

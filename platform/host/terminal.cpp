@@ -367,7 +367,10 @@ void TerminalTellSize(int columns, int rows) {
   Term.SizeTold = true;
 }
 
-void TerminalTellUtf8(bool utf8) { Terminal.Utf8 = utf8; }
+void TerminalTellUtf8(bool utf8) {
+  Terminal.Utf8 = utf8;
+  StreamTellUtf8(utf8);
+}
 
 const TerminalFacts& TerminalFactsLearned() { return Terminal; }
 bool TerminalUtf8() { return Terminal.Utf8; }

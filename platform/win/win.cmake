@@ -82,7 +82,17 @@ win_archive(libzorvwinfiles.a ${CMAKE_SOURCE_DIR}/platform/host/file_phase.cpp
 
 win_program(zorvread.exe SOURCES ${CMAKE_SOURCE_DIR}/tools/zorvread.cpp
   ARCHIVES libzorvcore.a libzorvcp437.a)
-add_custom_target(win ALL DEPENDS ${WIN_DIR}/zorvread.exe)
+
+# The door's platform: the host's OS-neutral byte logic and the emulated PC,
+# over platform/win's stream, signals, clock and start.
+get_target_property(WIN_PC_SOURCES zorvpc SOURCES)
+list(TRANSFORM WIN_PC_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
+set(WIN_HOST_SOURCES ${HOST_SHARED_SOURCES} ${WIN_PC_SOURCES})
+foreach(name caller_stream clock signals stream)
+  list(APPEND WIN_HOST_SOURCES ${CMAKE_SOURCE_DIR}/platform/win/${name}.cpp)
+endforeach()
+win_archive(libzorvwinhost.a ${WIN_HOST_SOURCES})
+add_custom_target(win ALL DEPENDS ${WIN_DIR}/zorvread.exe ${WIN_DIR}/libzorvwinhost.a)
 add_dependencies(win zorvcore)
 
 # The tests' Windows programs: the file phase alone over the Win32 file
