@@ -52,6 +52,8 @@ struct Transfer {
   uint8_t Bytes[TransferBytes] = {};
   DWORD Length = 0;
   bool Busy = false;
+  // It could not even begin: it ends, failed, at the next look.
+  bool RefusedAtStart = false;
   // Once it has ended: how many bytes it moved, and whether it failed.
   DWORD Moved = 0;
   bool Failed = false;
@@ -138,8 +140,7 @@ void Begin(Transfer& transfer, DWORD length) {
   BOOL done = transfer.Reading ? ReadFile(transfer.Handle, transfer.Bytes, length, nullptr, &transfer.Overlapped)
                                : WriteFile(transfer.Handle, transfer.Bytes, length, nullptr, &transfer.Overlapped);
   if (!done && GetLastError() != ERROR_IO_PENDING) {
-    transfer.Busy = false;
-    transfer.Failed = true;
+    transfer.RefusedAtStart = true;
     SetEvent(transfer.Done);
   }
 }
@@ -147,6 +148,12 @@ void Begin(Transfer& transfer, DWORD length) {
 // Looks, without waiting, whether the transfer on its way has ended.
 void Check(Transfer& transfer) {
   if (!transfer.Busy) return;
+  if (transfer.RefusedAtStart) {
+    transfer.RefusedAtStart = false;
+    transfer.Failed = true;
+    transfer.Busy = false;
+    return;
+  }
   if (transfer.Threaded) {
     if (WaitForSingleObject(transfer.Done, 0) != WAIT_OBJECT_0) return;
     transfer.Moved = transfer.ThreadMoved;
@@ -247,6 +254,7 @@ void SettleWrite() {
   }
 }
 
+// Whole, so that no UTF-8 sequence is cut in two between writes.
 void WriteToConsole(const char* bytes, DWORD length) {
   DWORD written = 0;
   if (!WriteFile(Stream.Output, bytes, length, &written, nullptr)) Stream.OutputBroken = true;
@@ -336,11 +344,11 @@ void StreamTellUtf8(bool utf8) {
 
 int64_t StreamWrite(const char* bytes, size_t length) {
   if (Stream.OutputBroken) return -1;
-  DWORD taken = length < TransferBytes ? static_cast<DWORD>(length) : TransferBytes;
   if (Stream.OutputKind == HandleKind::Console) {
-    WriteToConsole(bytes, taken);
-    return Stream.OutputBroken ? -1 : taken;
+    WriteToConsole(bytes, static_cast<DWORD>(length));
+    return Stream.OutputBroken ? -1 : static_cast<int64_t>(length);
   }
+  DWORD taken = length < TransferBytes ? static_cast<DWORD>(length) : TransferBytes;
   SettleWrite();
   if (Stream.OutputBroken) return -1;
   if (Out.Busy) return 0;
