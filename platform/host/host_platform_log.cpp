@@ -1,63 +1,38 @@
-// The sysop's log line. See host_platform_log.h.
+// The sysop's log line, whatever the OS: its fields and text, and the
+// crash line made ahead. See host_platform_log.h; the OS's part is
+// host_platform_log_os.h.
 #include "platform/host/host_platform_log.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "platform/host/files.h"
+#include "platform/host/host_platform_log_os.h"
 #include "platform/host/presenter.h"
-#include "platform/host/stream_posix.h"
 #include "platform/host/terminal.h"
 #include "platform/platform.h"
 
 namespace {
 
-const int LogDescriptor = 2;
 std::string RunPeer = "-";
 
-bool SameFile(int a, int b) {
-  struct stat first, second;
-  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
-}
-
-bool LogKeptApart() {
-  if (isatty(LogDescriptor)) return false;
-  return !SameFile(LogDescriptor, TerminalOutputDescriptor()) &&
-         !SameFile(LogDescriptor, TerminalInputDescriptor());
-}
-
+// "-" where the stream is no socket, "local" on one of this machine's own;
+// a listener on both families (systemd's, socat's TCP6-LISTEN) sees an
+// IPv4 caller as ::ffff:a.b.c.d, whom the sysop knows as a.b.c.d.
 std::string PeerNow() {
-  struct sockaddr_storage address = {};
-  socklen_t length = sizeof address;
-  if (getpeername(TerminalInputDescriptor(), reinterpret_cast<sockaddr*>(&address), &length) != 0) return "-";
-  char text[INET6_ADDRSTRLEN] = "";
-  if (address.ss_family == AF_INET) {
-    const sockaddr_in* in = reinterpret_cast<const sockaddr_in*>(&address);
-    inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
-    return std::string(text) + ":" + std::to_string(ntohs(in->sin_port));
+  LogPeerAddress peer = LogPeerNow();
+  if (!peer.Socket) return "-";
+  if (peer.Local) return "local";
+  std::string port = std::to_string(peer.Port);
+  const std::string mapped = "::ffff:";
+  if (peer.Ipv6 && peer.Address.compare(0, mapped.size(), mapped) == 0 &&
+      peer.Address.find('.') != std::string::npos) {
+    return peer.Address.substr(mapped.size()) + ":" + port;
   }
-  if (address.ss_family == AF_INET6) {
-    const sockaddr_in6* in = reinterpret_cast<const sockaddr_in6*>(&address);
-    std::string port = std::to_string(ntohs(in->sin6_port));
-    // A listener on both families (systemd's, socat's TCP6-LISTEN) sees an
-    // IPv4 caller as ::ffff:a.b.c.d; the sysop knows the caller as a.b.c.d.
-    if (IN6_IS_ADDR_V4MAPPED(&in->sin6_addr)) {
-      inet_ntop(AF_INET, in->sin6_addr.s6_addr + 12, text, sizeof text);
-      return std::string(text) + ":" + port;
-    }
-    inet_ntop(AF_INET6, &in->sin6_addr, text, sizeof text);
-    return "[" + std::string(text) + "]:" + port;
-  }
-  return "local";
+  if (peer.Ipv6) return "[" + peer.Address + "]:" + port;
+  return peer.Address + ":" + port;
 }
 
 // The stem as printable ASCII: a byte beyond it (the UTF-8 of å ä ö),
@@ -90,16 +65,7 @@ std::string Meaning(uint8_t code) {
   return "runtime-error";
 }
 
-std::string Now() {
-  time_t now = time(nullptr);
-  struct tm local = {};
-  localtime_r(&now, &local);
-  char text[40];
-  strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-  return text;
-}
-
-std::string Prefix() { return "zorvapp[" + std::to_string(getpid()) + "] "; }
+std::string Prefix() { return "zorvapp[" + std::to_string(LogProcessId()) + "] "; }
 
 // What follows the time, up to the exit code.
 std::string Middle() {
@@ -107,13 +73,12 @@ std::string Middle() {
          " fades=" + PresenterMeansName() + " stem=" + Stem();
 }
 
-// The line for a crash signal, made ahead: its handler may call nothing
+// The line for a crash, made ahead: a signal's handler may call nothing
 // but what is async-signal-safe, so it only adds the time (from the UTC
 // offset learned here) and the signal, and writes.
 struct CrashLine {
   bool KeptApart = false;
   long UtcOffset = 0;  // seconds east
-  char Offset[8] = "";  // "+0100"
   char Prefix[32] = "";
   char Middle[200] = "";
 };
@@ -125,7 +90,8 @@ void CopyInto(char* to, size_t room, const std::string& from) {
   to[length] = 0;
 }
 
-// From here on, only what a signal handler may do.
+// From here on, only what a signal handler may do (WriteRunLog's time
+// comes this way too).
 struct Buffer {
   char Bytes[320];
   size_t Length = 0;
@@ -146,11 +112,19 @@ void AppendNumber(Buffer& line, long number, int digits) {
   Append(line, text + at);
 }
 
+void AppendOffset(Buffer& line, long offset) {
+  long minutes = (offset < 0 ? -offset : offset) / 60;
+  Append(line, offset < 0 ? "-" : "+");
+  AppendNumber(line, minutes / 60, 2);
+  AppendNumber(line, minutes % 60, 2);
+}
+
 // The local time as "2026-12-24T18:30:05+0100", from the days since 1970
 // (the civil calendar's inverse of its day count).
-void AppendTime(Buffer& line, long seconds) {
-  long days = seconds / 86400 - (seconds % 86400 < 0 ? 1 : 0);
-  long inDay = seconds - days * 86400;
+void AppendTime(Buffer& line, int64_t utcSeconds, long offset) {
+  int64_t seconds = utcSeconds + offset;
+  long days = static_cast<long>(seconds / 86400 - (seconds % 86400 < 0 ? 1 : 0));
+  long inDay = static_cast<long>(seconds - static_cast<int64_t>(days) * 86400);
   long z = days + 719468;
   long era = (z >= 0 ? z : z - 146096) / 146097;
   long dayOfEra = z - era * 146097;
@@ -171,7 +145,7 @@ void AppendTime(Buffer& line, long seconds) {
   AppendNumber(line, inDay / 60 % 60, 2);
   Append(line, ":");
   AppendNumber(line, inDay % 60, 2);
-  Append(line, Crash.Offset);
+  AppendOffset(line, offset);
 }
 
 }  // namespace
@@ -184,17 +158,14 @@ void NoteRunPeer() {
 
 void WriteRunLog(uint8_t code) {
   if (!LogKeptApart()) return;
-  std::string line = Prefix() + Now() + Middle() + " exit=" + std::to_string(code) + " " + Meaning(code) + "\n";
-  ssize_t ignored = write(LogDescriptor, line.data(), line.size());
-  (void)ignored;
+  Buffer time;
+  AppendTime(time, LogSecondsNow(), LogUtcOffsetNow());
+  std::string line = Prefix() + std::string(time.Bytes, time.Length) + Middle() + " exit=" + std::to_string(code) + " " + Meaning(code) + "\n";
+  LogWrite(line.data(), line.size());
 }
 
 void PrepareCrashLog() {
-  time_t now = time(nullptr);
-  struct tm local = {};
-  localtime_r(&now, &local);
-  Crash.UtcOffset = local.tm_gmtoff;
-  strftime(Crash.Offset, sizeof Crash.Offset, "%z", &local);
+  Crash.UtcOffset = LogUtcOffsetNow();
   CopyInto(Crash.Prefix, sizeof Crash.Prefix, Prefix());
   CopyInto(Crash.Middle, sizeof Crash.Middle, Middle());
 }
@@ -203,13 +174,12 @@ void WriteCrashLog(int number) {
   if (!Crash.KeptApart) return;
   Buffer line;
   Append(line, Crash.Prefix);
-  AppendTime(line, static_cast<long>(time(nullptr)) + Crash.UtcOffset);
+  AppendTime(line, LogSecondsNow(), Crash.UtcOffset);
   Append(line, Crash.Middle);
   Append(line, " exit=");
   AppendNumber(line, 128 + number, 1);
   Append(line, " signal ");
   AppendNumber(line, number, 1);
   Append(line, "\n");
-  ssize_t ignored = write(LogDescriptor, line.Bytes, line.Length);
-  (void)ignored;
+  LogWrite(line.Bytes, line.Length);
 }
