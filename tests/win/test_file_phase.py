@@ -3,9 +3,9 @@ build/win/file_phase_driver.exe (the core's MakeApplicationFile over
 platform/win/files.cpp, on the scripted machine), in a directory of the
 test's own, with something planted under TEMP.$$$ or the application
 file's name, or TEMP.$$$ held open by another program
-(build/win/hold_file.exe, standing for another run). Each case checks the
-report on standard output, the exit code and every file left, byte for
-byte.
+(build/win/hold_file.exe, standing for another run), or on a disk that
+fills (a small tmpfs, mounted as root). Each case checks the report on
+standard output, the exit code and every file left, byte for byte.
 """
 import os
 import shutil
@@ -13,6 +13,7 @@ import subprocess
 import tempfile
 import unittest
 
+import small_disk
 import wine
 from application_files import GOLDEN, golden, read_bytes, scrambled
 
@@ -55,6 +56,10 @@ class FilePhase(unittest.TestCase):
         self.assertEqual(holder.stdout.readline(), b"held\r\n")  # in text mode, as Windows writes it
         return holder
 
+    def run_driver(self, directory, stem):
+        return wine.run(self.driver, ["not-sysop", stem], cwd=directory, capture_output=True,
+                        env={"ZORVAPP_GOLDEN": GOLDEN, "LC_ALL": "C.UTF-8"})
+
     def left(self, directory):
         found = {}
         for name in os.listdir(directory):
@@ -94,12 +99,25 @@ class FilePhase(unittest.TestCase):
                 for name, content, read_only in planted:
                     self.plant(directory, name, content, read_only)
                 holder = self.hold(directory, held) if held else None
-                result = wine.run(self.driver, ["not-sysop", stem], cwd=directory, capture_output=True,
-                                  env={"ZORVAPP_GOLDEN": GOLDEN, "LC_ALL": "C.UTF-8"})
+                result = self.run_driver(directory, stem)
                 if holder:
                     self.assertEqual(holder.wait(timeout=20), 0)
                 self.assertEqual((result.stdout, result.returncode), (expected_report, expected_code), result.stderr)
                 self.assertEqual(self.left(directory), expected_left)
+
+    @unittest.skipUnless(small_disk.IS_ROOT, small_disk.NEEDS_ROOT)
+    def test_disk_that_fills(self):
+        # One 4 KB page left: the work file takes it, the application
+        # file's first buffer finds no room (Win32's full disk, the core's
+        # 101), and the unfinished STEM.app.PID is removed at exit.
+        directory = tempfile.mkdtemp(prefix="zorvapp-win-full-")
+        self.addCleanup(shutil.rmtree, directory, True)
+        small_disk.mount_tmpfs(self, directory, "size=8k")
+        small_disk.fill_leaving(directory, 1, 4096)
+        result = self.run_driver(directory, "Zorro")
+        self.assertEqual((result.stdout, result.returncode), (report(101, b"0002:0060"), 101), result.stderr)
+        self.assertEqual(small_disk.names(directory), {"TEMP.$$$"})
+        self.assertEqual(read_bytes(os.path.join(directory, "TEMP.$$$")), text())
 
 
 if __name__ == "__main__":
