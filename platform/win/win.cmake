@@ -76,9 +76,11 @@ get_target_property(WIN_CORE_SOURCES zorvcore SOURCES)
 win_archive(libzorvcore.a ${WIN_CORE_SOURCES})
 win_archive(libzorvcp437.a ${CMAKE_SOURCE_DIR}/cp437/cp437.cpp)
 
-# The file services: the part the host shares and the Win32 part.
+# The file services (the part the host shares and the Win32 part) and the
+# sysop's log line's Win32 part (which needs ws2_32; its neutral line is
+# among the host's shared sources).
 win_archive(libzorvwinfiles.a ${CMAKE_SOURCE_DIR}/platform/host/file_phase.cpp
-  ${CMAKE_SOURCE_DIR}/platform/win/files.cpp)
+  ${CMAKE_SOURCE_DIR}/platform/win/files.cpp ${CMAKE_SOURCE_DIR}/platform/win/host_platform_log_win.cpp)
 
 win_program(zorvread.exe SOURCES ${CMAKE_SOURCE_DIR}/tools/zorvread.cpp
   ARCHIVES libzorvcore.a libzorvcp437.a)
@@ -97,8 +99,8 @@ add_dependencies(win zorvcore)
 
 # The tests' Windows programs: the file phase alone over the Win32 file
 # services on the scripted machine (tests/faults/file_phase_driver.cpp),
-# a holder of a file, standing for another run, and the tests' board that
-# runs the door for a telnet caller (tests/win).
+# a holder of a file, standing for another run, the log line alone, and
+# the tests' board that runs the door for a telnet caller (tests/win).
 if(BUILD_TESTING)
   win_archive(libzorvscripted.a ${CMAKE_SOURCE_DIR}/tests/support/scripted_platform.cpp
     ${CMAKE_SOURCE_DIR}/platform/pc/pc.cpp ${CMAKE_SOURCE_DIR}/platform/pc/pc_platform.cpp)
@@ -106,7 +108,9 @@ if(BUILD_TESTING)
     ARCHIVES libzorvcore.a libzorvscripted.a libzorvwinfiles.a libzorvcp437.a LIBS shell32)
   win_program(hold_file.exe SOURCES ${CMAKE_SOURCE_DIR}/tests/win/hold_file.cpp)
   win_program(board.exe SOURCES ${CMAKE_SOURCE_DIR}/tests/win/board.cpp LIBS ws2_32)
+  win_program(log_line.exe SOURCES ${CMAKE_SOURCE_DIR}/tests/win/log_line.cpp
+    ARCHIVES libzorvwinhost.a libzorvwinfiles.a libzorvcp437.a LIBS ws2_32)
   add_custom_target(win_tests ALL DEPENDS ${WIN_DIR}/file_phase_driver.exe ${WIN_DIR}/hold_file.exe
-    ${WIN_DIR}/board.exe)
+    ${WIN_DIR}/log_line.exe ${WIN_DIR}/board.exe)
   add_dependencies(win_tests win)
 endif()
