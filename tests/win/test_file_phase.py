@@ -3,8 +3,8 @@ build/win/file_phase_driver.exe (the core's MakeApplicationFile over
 platform/win/files.cpp, on the scripted machine), in a directory of the
 test's own, with something planted under TEMP.$$$ or the application
 file's name, or TEMP.$$$ held open by another program
-(build/win/hold_file.exe, standing for another run), or on a disk that
-fills (a small tmpfs, mounted as root). Each case checks the report on
+(build/win/hold_file.exe, standing for another run), beside other runs,
+or on a disk that fills (a small tmpfs, mounted as root). Each case checks the report on
 standard output, the exit code and every file left, byte for byte.
 """
 import os
@@ -104,6 +104,20 @@ class FilePhase(unittest.TestCase):
                     self.assertEqual(holder.wait(timeout=20), 0)
                 self.assertEqual((result.stdout, result.returncode), (expected_report, expected_code), result.stderr)
                 self.assertEqual(self.left(directory), expected_left)
+
+    def test_runs_side_by_side(self):
+        # Eight runs at once in one directory, two on each stem: they take
+        # turns through TEMP.$$$, each ends with 0, and each name holds one
+        # whole file.
+        directory = tempfile.mkdtemp(prefix="zorvapp-win-lines-")
+        self.addCleanup(shutil.rmtree, directory, True)
+        stems = ["One", "Two", "Three", "Four"] * 2
+        runs = [wine.start(self.driver, ["not-sysop", stem], cwd=directory, stdout=subprocess.PIPE,
+                           env={"ZORVAPP_GOLDEN": GOLDEN}) for stem in stems]
+        for run in runs:
+            output, _ = run.communicate(timeout=60)
+            self.assertEqual((output, run.returncode), (b"", 0))
+        self.assertEqual(self.left(directory), {stem + ".app": scrambled(text()) for stem in stems})
 
     @unittest.skipUnless(small_disk.IS_ROOT, small_disk.NEEDS_ROOT)
     def test_disk_that_fills(self):
