@@ -372,11 +372,15 @@ SOCAT_LINE = ["socat", "-d", "-d", "TCP-LISTEN:{port},bind=127.0.0.1,fork,reusea
               "EXEC:{program},nofork"]
 MANY_CALLERS = 500
 CALLER_PATIENCE = 120
+# Every caller's session, from the connection to the door's close, within
+# this: a run that lingers on its own (a pause held for nothing) shows here.
+SLOWEST_SESSION_LIMIT = 30
 
 
-def one_caller(port, keys, outcome):
+def one_caller(port, keys, outcome, sessions):
     """A caller's whole session; its outcome is "served" once the door
-    answered, else why not."""
+    answered, else why not; a served session's seconds go to sessions."""
+    started = time.monotonic()
     try:
         with socket.create_connection(("127.0.0.1", port), timeout=CALLER_PATIENCE) as caller:
             caller.sendall(keys)
@@ -388,6 +392,8 @@ def one_caller(port, keys, outcome):
                     break
                 got += data
         outcome.append("served" if got else "closed unserved")
+        if got:
+            sessions.append(time.monotonic() - started)
     except OSError as error:
         outcome.append(type(error).__name__)
 
@@ -414,8 +420,10 @@ def run_many_callers(binary):
             while b"listening on" not in open(log_path, "rb").read() and time.monotonic() < deadline:
                 time.sleep(0.05)
             outcome = []
+            sessions = []
             started = time.monotonic()
-            threads = [threading.Thread(target=one_caller, args=(port, keys, outcome)) for _ in range(MANY_CALLERS)]
+            threads = [threading.Thread(target=one_caller, args=(port, keys, outcome, sessions))
+                       for _ in range(MANY_CALLERS)]
             for thread in threads:
                 thread.start()
             for thread in threads:
@@ -436,6 +444,9 @@ def run_many_callers(binary):
     if others:
         result.note("not served: " + ", ".join(f"{outcome.count(o)} {o}" for o in others))
     result.figure("all callers' sessions, wall time", f"{wall:.1f} s")
+    slowest = max(sessions, default=0.0)
+    result.figure("slowest caller's session", f"{slowest:.1f} s", f"<= {SLOWEST_SESSION_LIMIT} s",
+                  slowest <= SLOWEST_SESSION_LIMIT)
     result.print_rows(f"{MANY_CALLERS} callers at once through the README's socat line")
     return result.failures
 

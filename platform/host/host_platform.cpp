@@ -377,9 +377,11 @@ void SleepOnce(WaitFor what, uint64_t deadline) {
   uint64_t until = what == WaitFor::Key ? IdleDeadline() : deadline;
   if (TimeLeftDeadline() < until) until = TimeLeftDeadline();
   uint64_t link = LinkDeadline(what);
-  // A pause past its time waits only for the screen to reach the caller.
+  // A pause past its time waits only for a screen still on its way to the
+  // caller: the link's other deadline, the caller's silence, is no reason
+  // to hold it (the screen may have arrived since the wait last looked).
   bool past = Timed(what) && until <= PcNowMicroseconds();
-  if (link < until || (past && link != Forever)) until = link;
+  if (link < until || (past && link != Forever && PresenterScreenArriving())) until = link;
   StreamWakes wakes = StreamSleep(!Host.InputEnded, TerminalOutputPending(), SleepTimeout(until));
   Host.WakeFlagged = wakes.Signal;
   if (wakes.Input) ReadInput();
