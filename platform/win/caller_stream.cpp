@@ -1,12 +1,14 @@
 // The caller's stream on Windows: the standard handles, or a drop file's
 // inherited socket handle both ways. See caller_stream.h. Calls the shared
-// start, the signals, the stream's handles and the OS.
+// start, the signals, the Windows log's crash line, the stream's handles and
+// the OS.
 #include "platform/host/caller_stream.h"
 
 #include <windows.h>
 
 #include "platform/host/host_platform.h"
 #include "platform/host/signals.h"
+#include "platform/win/host_platform_log_win.h"
 #include "platform/win/stream_win.h"
 
 namespace {
@@ -36,6 +38,7 @@ bool UseCallersHandle(uint64_t handle) {
 
 void StartHostOnCallersStream() {
   InstallSignalHandlers();
+  CatchCrashesForLog();
   if (Caller.HandleTaken) {
     StreamUseHandles(Caller.Handle, Caller.Handle, true);
   } else {

@@ -94,7 +94,13 @@ foreach(name caller_stream clock signals stream)
   list(APPEND WIN_HOST_SOURCES ${CMAKE_SOURCE_DIR}/platform/win/${name}.cpp)
 endforeach()
 win_archive(libzorvwinhost.a ${WIN_HOST_SOURCES})
-add_custom_target(win ALL DEPENDS ${WIN_DIR}/zorvread.exe ${WIN_DIR}/libzorvwinhost.a)
+
+# The door, build/win/zorvapp.exe: the host's main over the door's
+# platform, its files and its log (ws2_32 for the log's peer of a socket
+# of its own).
+win_program(zorvapp.exe SOURCES ${CMAKE_SOURCE_DIR}/platform/host/main.cpp
+  ARCHIVES libzorvcore.a libzorvwinhost.a libzorvwinfiles.a libzorvcp437.a LIBS ws2_32)
+add_custom_target(win ALL DEPENDS ${WIN_DIR}/zorvread.exe ${WIN_DIR}/zorvapp.exe)
 add_dependencies(win zorvcore)
 
 # The tests' Windows programs: the file phase alone over the Win32 file
