@@ -17,7 +17,9 @@
 // wine a Unix symbolic link is no reparse point: wine follows it in every
 // call, so there only the host's own program keeps that guarantee.)
 //
-// The work file is made new (CREATE_NEW) and kept open, shared with no one,
+// The work file holds the applicant's plain text, so it is made new
+// (CREATE_NEW) with an access list that lets this run's user alone in, and
+// kept open, shared with no one,
 // until its delete: that handle is the runs' lock, since no other run can
 // open, replace or delete the file meanwhile, and the delete, through it,
 // removes only this run's own file. A later run waits while a TEMP.$$$
@@ -35,6 +37,7 @@
 // could not replace, is refused at the create (5). A stop removes the
 // unfinished file at exit.
 #include <windows.h>
+#include <sddl.h>
 
 #include <cstdlib>
 #include <string>
@@ -237,13 +240,31 @@ Standing ReplaceStanding(const std::wstring& name, uint8_t* code) {
   return *code == 0 ? Standing::Replaced : Standing::Refused;
 }
 
-// Made new and shared with no one; what stands under the name is waited
-// for or replaced as the file's opening comment says.
-uint8_t CreateWorkFile(const std::wstring& name, HANDLE* made) {
+// A protected access list that grants this run's user alone full access
+// (the host's mode 0600), freed with LocalFree.
+uint8_t OwnerOnly(PSECURITY_DESCRIPTOR* descriptor) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return LastErrorCode();
+  alignas(TOKEN_USER) unsigned char user[256];
+  DWORD length = 0;
+  bool known = GetTokenInformation(token, TokenUser, user, sizeof user, &length);
+  CloseHandle(token);
+  wchar_t* sid = nullptr;
+  if (!known || !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &sid)) return LastErrorCode();
+  std::wstring list = L"D:P(A;;FA;;;" + std::wstring(sid) + L")";
+  LocalFree(sid);
+  if (ConvertStringSecurityDescriptorToSecurityDescriptorW(list.c_str(), SDDL_REVISION_1, descriptor, nullptr)) return 0;
+  return LastErrorCode();
+}
+
+// Made new with the security given and shared with no one; what stands
+// under the name is waited for or replaced as the file's opening comment
+// says.
+uint8_t CreateWorkFileAs(const std::wstring& name, SECURITY_ATTRIBUTES* security, HANDLE* made) {
   ULONGLONG giveUp = GetTickCount64() + WorkFileWait;
   FileIdentity waitedFor;
   for (;;) {
-    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, NoFollow,
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, security, CREATE_NEW, NoFollow,
                               nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       *made = file;
@@ -263,6 +284,16 @@ uint8_t CreateWorkFile(const std::wstring& name, HANDLE* made) {
     if (GetTickCount64() >= giveUp) return code;
     Sleep(WorkFileLook);
   }
+}
+
+uint8_t CreateWorkFile(const std::wstring& name, HANDLE* made) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  uint8_t code = OwnerOnly(&descriptor);
+  if (code != 0) return code;
+  SECURITY_ATTRIBUTES security = {sizeof security, descriptor, FALSE};
+  code = CreateWorkFileAs(name, &security, made);
+  LocalFree(descriptor);
+  return code;
 }
 
 // A second handle of the new work file, kept until its delete; with none

@@ -67,6 +67,11 @@ class FilePhase(unittest.TestCase):
             found[name] = DIRECTORY if os.path.isdir(path) else read_bytes(path)
         return found
 
+    def assertPrivate(self, path):
+        """The plain text a stop leaves is no other user's to read: wine
+        makes the owner-only access list a mode without bits for others."""
+        self.assertEqual(os.stat(path).st_mode & 0o007, 0, oct(os.stat(path).st_mode))
+
     def test_each_case(self):
         whole = scrambled(text())
         # label, planted (name, content, read-only), TEMP.$$$ held (ms),
@@ -104,6 +109,8 @@ class FilePhase(unittest.TestCase):
                     self.assertEqual(holder.wait(timeout=20), 0)
                 self.assertEqual((result.stdout, result.returncode), (expected_report, expected_code), result.stderr)
                 self.assertEqual(self.left(directory), expected_left)
+                if "TEMP.$$$" in expected_left and "TEMP.$$$" not in [name for name, _, _ in planted]:
+                    self.assertPrivate(os.path.join(directory, "TEMP.$$$"))
 
     def test_runs_side_by_side(self):
         # Eight runs at once in one directory, two on each stem: they take
@@ -132,6 +139,7 @@ class FilePhase(unittest.TestCase):
         self.assertEqual((result.stdout, result.returncode), (report(101, b"0002:0060"), 101), result.stderr)
         self.assertEqual(small_disk.names(directory), {"TEMP.$$$"})
         self.assertEqual(read_bytes(os.path.join(directory, "TEMP.$$$")), text())
+        self.assertPrivate(os.path.join(directory, "TEMP.$$$"))
 
 
 if __name__ == "__main__":
