@@ -1,13 +1,14 @@
 // The caller's stream on Windows: the standard handles, or a drop file's
 // inherited socket handle both ways. See caller_stream.h. Calls the shared
-// start, the signals, the Windows log's crash line, the stream's handles and
-// the OS.
+// start, the terminal's crash restore, the signals, the Windows log's crash
+// line, the stream's handles and the OS.
 #include "platform/host/caller_stream.h"
 
 #include <windows.h>
 
 #include "platform/host/host_platform.h"
 #include "platform/host/signals.h"
+#include "platform/host/terminal.h"
 #include "platform/win/host_platform_log_win.h"
 #include "platform/win/stream_win.h"
 
@@ -20,6 +21,15 @@ struct CallerStream {
   HANDLE Handle = INVALID_HANDLE_VALUE;
 };
 CallerStream Caller;
+
+// A crash gives the local console its modes and code page back, as a crash
+// signal's handler gives a terminal back on the host; the log's filter,
+// installed after this one, writes its line first and then hands the crash
+// on to it.
+LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
+  TerminalEmergencyRestore();
+  return EXCEPTION_CONTINUE_SEARCH;
+}
 
 }  // namespace
 
@@ -38,6 +48,7 @@ bool UseCallersHandle(uint64_t handle) {
 
 void StartHostOnCallersStream() {
   InstallSignalHandlers();
+  SetUnhandledExceptionFilter(OnCrash);
   CatchCrashesForLog();
   if (Caller.HandleTaken) {
     StreamUseHandles(Caller.Handle, Caller.Handle, true);
