@@ -16,12 +16,13 @@ from places import asked_places
 INTERVIEW_TIMEOUT = 60
 
 
-def interview(app, applicant):
-    """Types each answer (as UTF-8, which the keyboard turns into code page
-    437) where the cursor waits for it."""
+def interview(app, applicant, charset="utf-8"):
+    """Types each answer where the cursor waits for it, in the terminal's
+    charset (UTF-8, which the keyboard turns into code page 437, or code
+    page 437 itself)."""
     for (column, row), answer in zip(asked_places(applicant), applicant.typed()):
         app.wait_for_cursor(column, row, timeout=INTERVIEW_TIMEOUT)
-        app.send(answer + "\r")
+        app.send((answer + "\r").encode(charset))
 
 
 class ApplicationFileFromInterview(unittest.TestCase):

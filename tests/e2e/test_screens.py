@@ -28,8 +28,10 @@ SCREEN_CELLS = 80 * 25
 PC_TO_ANSI = [0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15]
 
 
-def pc_colour(rgb):
-    return PC_TO_ANSI.index(XTERM_16.index(rgb)) if rgb in XTERM_16 else rgb
+def pc_colour(rgb, palette=XTERM_16):
+    """The text-mode colour that a terminal of these sixteen colours shows
+    as rgb."""
+    return PC_TO_ANSI.index(palette.index(rgb)) if rgb in palette else rgb
 
 
 def compiled_screen(art):
