@@ -1,14 +1,12 @@
 // The sysop's log line's POSIX part: getpid, time and localtime_r's
 // offset, fstat and isatty for where standard error goes, getpeername on
 // the caller's input, write(2). See host_platform_log_os.h.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "platform/host/host_platform_log_os.h"
+#include "platform/host/host_platform_log_peer.h"
 #include "platform/host/stream_posix.h"
 
 namespace {
@@ -41,26 +39,10 @@ bool LogKeptApart() {
 }
 
 LogPeerAddress LogPeerNow() {
-  LogPeerAddress peer;
   struct sockaddr_storage address = {};
   socklen_t length = sizeof address;
-  if (getpeername(TerminalInputDescriptor(), reinterpret_cast<sockaddr*>(&address), &length) != 0) return peer;
-  peer.Socket = true;
-  char text[INET6_ADDRSTRLEN] = "";
-  if (address.ss_family == AF_INET) {
-    const sockaddr_in* in = reinterpret_cast<const sockaddr_in*>(&address);
-    inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
-    peer.Port = ntohs(in->sin_port);
-  } else if (address.ss_family == AF_INET6) {
-    const sockaddr_in6* in = reinterpret_cast<const sockaddr_in6*>(&address);
-    inet_ntop(AF_INET6, &in->sin6_addr, text, sizeof text);
-    peer.Port = ntohs(in->sin6_port);
-    peer.Ipv6 = true;
-  } else {
-    peer.Local = true;
-  }
-  peer.Address = text;
-  return peer;
+  if (getpeername(TerminalInputDescriptor(), reinterpret_cast<sockaddr*>(&address), &length) != 0) return {};
+  return LogPeerOf(address);
 }
 
 void LogWrite(const char* bytes, size_t length) {

@@ -12,6 +12,7 @@
 
 #include "platform/host/host_platform_log.h"
 #include "platform/host/host_platform_log_os.h"
+#include "platform/host/host_platform_log_peer.h"
 #include "platform/platform.h"
 #include "platform/win/host_platform_log_win.h"
 #include "platform/win/stream_win.h"
@@ -123,29 +124,13 @@ bool LogKeptApart() {
 }
 
 LogPeerAddress LogPeerNow() {
-  LogPeerAddress peer;
   sockaddr_storage address = {};
   int length = sizeof address;
   if (!WinsockReady() ||
       getpeername(reinterpret_cast<SOCKET>(TerminalInputHandle()), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    return peer;
+    return {};
   }
-  peer.Socket = true;
-  char text[INET6_ADDRSTRLEN] = "";
-  if (address.ss_family == AF_INET) {
-    sockaddr_in* in = reinterpret_cast<sockaddr_in*>(&address);
-    inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
-    peer.Port = ntohs(in->sin_port);
-  } else if (address.ss_family == AF_INET6) {
-    sockaddr_in6* in = reinterpret_cast<sockaddr_in6*>(&address);
-    inet_ntop(AF_INET6, &in->sin6_addr, text, sizeof text);
-    peer.Port = ntohs(in->sin6_port);
-    peer.Ipv6 = true;
-  } else {
-    peer.Local = true;
-  }
-  peer.Address = text;
-  return peer;
+  return LogPeerOf(address);
 }
 
 void LogWrite(const char* bytes, size_t length) {
