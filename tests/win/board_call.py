@@ -115,11 +115,6 @@ class BoardCall:
             self.ended = time.monotonic()
         return self.exit_code
 
-    def wait(self):
-        while self.poll() is None:
-            select.select([self.board.stdout], [], [])
-        return self.exit_code
-
     def log(self):
         """The door's standard error, once the board has ended."""
         self.board.wait(END_TIMEOUT)

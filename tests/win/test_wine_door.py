@@ -4,8 +4,9 @@ on the inherited socket and on the standard handles. A whole interview
 leaves the host's application file for the same answers (the stamp aside:
 wine's clock cannot be fixed, so the stamp must be the run's minute) and
 shows the form and the closing screen as compiled; a break (Ctrl-C or
-telnet's IP) and a hang-up end the run with no file; a drop file that
-cannot be used is refused before the run, with its own exit code.
+telnet's IP) and a hang-up end the run with no file, as the sysop's log
+line says; a drop file that cannot be used is refused before the run,
+with its own exit code.
 """
 import os
 import re
@@ -96,6 +97,7 @@ class Ends(BoardSteps, unittest.TestCase):
                     end(app)
                     self.assertEqual(app.wait_exit(RUN_TIMEOUT), code)
                     self.assertEqual(app.files(), ["DOOR32.SYS"])
+                    self.assertIn(b" exit=%d " % code, app.log())
 
 
 class Refusals(unittest.TestCase):
