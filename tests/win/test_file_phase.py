@@ -90,6 +90,8 @@ class FilePhase(unittest.TestCase):
              report(32, b"0002:0010"), 32, {"TEMP.$$$": LEFT_BEHIND}),
             ("a read-only STEM.app", [("Zorro.app", EARLIER, True)], None, "Zorro", report(5, b"0002:0030"), 5,
              {"TEMP.$$$": text(), "Zorro.app": EARLIER}),
+            ("a read-only TEMP.$$$ left behind, which no run may delete", [("TEMP.$$$", LEFT_BEHIND, True)], None,
+             "Zorro", report(5, b"0002:0010"), 5, {"TEMP.$$$": LEFT_BEHIND}),
             ("a directory under STEM.app", [("Zorro.app", DIRECTORY, False)], None, "Zorro",
              report(21, b"0002:0030"), 21, {"TEMP.$$$": text(), "Zorro.app": DIRECTORY}),
             ("a directory under TEMP.$$$", [("TEMP.$$$", DIRECTORY, False)], None, "Zorro",
