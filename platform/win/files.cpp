@@ -13,9 +13,10 @@
 // a reparse point (a symbolic link, a junction) under the name is not
 // followed, a hard link is not written through, and a directory or a
 // device (CON, NUL, COM1 and the other reserved names, whatever their
-// extension) is refused, with the host's codes: 40, 31, 21, 22. (Under
-// wine a Unix symbolic link is no reparse point: wine follows it in every
-// call, so there only the host's own program keeps that guarantee.)
+// extension) is refused, with the host's codes: 40, 31, 21, 22. Under
+// wine a Unix symbolic link is no reparse point (wine follows it in every
+// call), so a file opened is also held to be the one in the current
+// directory under the name itself, by its final path.
 //
 // The work file holds the applicant's plain text, so it is made new
 // (CREATE_NEW) with an access list that lets this run's user alone in, and
@@ -110,12 +111,37 @@ bool ReservedName(const std::wstring& name) {
   return (number >= L'0' && number <= L'9') || number == L'\u00B9' || number == L'\u00B2' || number == L'\u00B3';
 }
 
-// What an open handle stands for: a regular file with one name (0), or
-// the host's code of what it is instead.
-uint8_t RefusalOf(HANDLE file, BY_HANDLE_FILE_INFORMATION* found) {
+// The file system's own path of what a handle opened
+// ("\\?\C:\BBS\NODE1\TEMP.$$$"), "" where it cannot tell.
+std::wstring FinalPath(HANDLE file) {
+  DWORD room = GetFinalPathNameByHandleW(file, nullptr, 0, FILE_NAME_NORMALIZED);
+  std::wstring path(room, L'\0');
+  DWORD length = room == 0 ? 0 : GetFinalPathNameByHandleW(file, &path[0], room, FILE_NAME_NORMALIZED);
+  path.resize(length < room ? length : 0);
+  return path;
+}
+
+// The handle opened the file under the name in the current directory, not
+// one that a link there leads to; where the paths cannot be had, the
+// reparse point's attribute alone tells.
+bool OpenedHere(HANDLE file, const std::wstring& name) {
+  HANDLE here = CreateFileW(L".", FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (here == INVALID_HANDLE_VALUE) return true;
+  std::wstring directory = FinalPath(here);
+  CloseHandle(here);
+  std::wstring path = FinalPath(file);
+  if (directory.empty() || path.empty()) return true;
+  std::wstring expected = directory + (directory.back() == L'\\' ? L"" : L"\\") + name;
+  return CompareStringOrdinal(path.c_str(), -1, expected.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+// What an open handle stands for: the regular file with one name under
+// the name given (0), or the host's code of what it is instead.
+uint8_t RefusalOf(HANDLE file, const std::wstring& name, BY_HANDLE_FILE_INFORMATION* found) {
   if (GetFileType(file) != FILE_TYPE_DISK) return NotRegularCode;
   if (!GetFileInformationByHandle(file, found)) return LastErrorCode();
-  if (found->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return ReparsePointCode;
+  if ((found->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !OpenedHere(file, name)) return ReparsePointCode;
   if (found->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return DirectoryCode;
   if (found->nNumberOfLinks > 1) return HardLinkCode;
   return 0;
@@ -130,7 +156,7 @@ uint8_t RefusalUnder(const std::wstring& name, BY_HANDLE_FILE_INFORMATION* found
   HANDLE file = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : LastErrorCode();
-  uint8_t code = RefusalOf(file, found);
+  uint8_t code = RefusalOf(file, name, found);
   CloseHandle(file);
   if (code == 0 && (found->dwFileAttributes & FILE_ATTRIBUTE_READONLY)) code = ErrorCode(ERROR_ACCESS_DENIED);
   return code;
@@ -152,7 +178,7 @@ uint8_t OpenRegular(const std::wstring& name, DWORD access, DWORD disposition, H
     return refusal != 0 ? refusal : ErrorCode(error);
   }
   BY_HANDLE_FILE_INFORMATION found = {};
-  uint8_t code = RefusalOf(file, &found);
+  uint8_t code = RefusalOf(file, name, &found);
   if (code != 0) {
     CloseHandle(file);
     return code;
@@ -234,7 +260,7 @@ Standing ReplaceStanding(const std::wstring& name, uint8_t* code) {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ? Standing::Held : Standing::Refused;
   }
   BY_HANDLE_FILE_INFORMATION found = {};
-  *code = RefusalOf(stale, &found);
+  *code = RefusalOf(stale, name, &found);
   if (*code == 0) *code = DeleteThrough(stale);
   CloseHandle(stale);
   return *code == 0 ? Standing::Replaced : Standing::Refused;

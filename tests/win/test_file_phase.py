@@ -18,6 +18,10 @@ import wine
 from application_files import GOLDEN, golden, read_bytes, scrambled
 
 DIRECTORY = "a directory"
+# Links to a file outside the directory, which must stay as it was.
+LINK = "a symbolic link"
+HARD_LINK = "a hard link"
+PRECIOUS = b"precious, elsewhere"
 EARLIER = b"an earlier applicant's whole file, longer than the new one " * 40
 LEFT_BEHIND = b"another run's plain text, left behind"
 
@@ -44,6 +48,9 @@ class FilePhase(unittest.TestCase):
         if content == DIRECTORY:
             os.mkdir(path)
             return
+        if content in (LINK, HARD_LINK):
+            (os.symlink if content == LINK else os.link)(self.elsewhere, path)
+            return
         with open(path, "wb") as f:
             f.write(content)
         if read_only:
@@ -64,7 +71,7 @@ class FilePhase(unittest.TestCase):
         found = {}
         for name in os.listdir(directory):
             path = os.path.join(directory, name)
-            found[name] = DIRECTORY if os.path.isdir(path) else read_bytes(path)
+            found[name] = LINK if os.path.islink(path) else DIRECTORY if os.path.isdir(path) else read_bytes(path)
         return found
 
     def assertPrivate(self, path):
@@ -96,6 +103,12 @@ class FilePhase(unittest.TestCase):
              report(21, b"0002:0030"), 21, {"TEMP.$$$": text(), "Zorro.app": DIRECTORY}),
             ("a directory under TEMP.$$$", [("TEMP.$$$", DIRECTORY, False)], None, "Zorro",
              report(21, b"0002:0010"), 21, {"TEMP.$$$": DIRECTORY}),
+            ("a symbolic link under TEMP.$$$", [("TEMP.$$$", LINK, False)], None, "Zorro", report(40, b"0002:0010"),
+             40, {"TEMP.$$$": LINK}),
+            ("a symbolic link under STEM.app", [("Zorro.app", LINK, False)], None, "Zorro",
+             report(40, b"0002:0030"), 40, {"TEMP.$$$": text(), "Zorro.app": LINK}),
+            ("a hard link under STEM.app", [("Zorro.app", HARD_LINK, False)], None, "Zorro",
+             report(31, b"0002:0030"), 31, {"TEMP.$$$": text(), "Zorro.app": PRECIOUS}),
             ("the device NUL", [], None, "NUL", report(22, b"0002:0030"), 22, {"TEMP.$$$": text()}),
             ("the device com1, any case", [], None, "com1", report(22, b"0002:0030"), 22, {"TEMP.$$$": text()}),
         ]
@@ -103,6 +116,11 @@ class FilePhase(unittest.TestCase):
             with self.subTest(label):
                 directory = tempfile.mkdtemp(prefix="zorvapp-win-files-")
                 self.addCleanup(shutil.rmtree, directory, True)
+                elsewhere = tempfile.mkdtemp(prefix="zorvapp-win-elsewhere-")
+                self.addCleanup(shutil.rmtree, elsewhere, True)
+                self.elsewhere = os.path.join(elsewhere, "precious")
+                with open(self.elsewhere, "wb") as f:
+                    f.write(PRECIOUS)
                 for name, content, read_only in planted:
                     self.plant(directory, name, content, read_only)
                 holder = self.hold(directory, held) if held else None
@@ -111,6 +129,7 @@ class FilePhase(unittest.TestCase):
                     self.assertEqual(holder.wait(timeout=20), 0)
                 self.assertEqual((result.stdout, result.returncode), (expected_report, expected_code), result.stderr)
                 self.assertEqual(self.left(directory), expected_left)
+                self.assertEqual(read_bytes(self.elsewhere), PRECIOUS)
                 if "TEMP.$$$" in expected_left and "TEMP.$$$" not in [name for name, _, _ in planted]:
                     self.assertPrivate(os.path.join(directory, "TEMP.$$$"))
 
