@@ -18,7 +18,7 @@ import unittest
 import wine
 from applicants import NOT_SYSOP, SYSOP
 from application_files import read_bytes, scrambled
-from board_call import BoardCaller
+from board_call import BoardCaller, windows_path
 from places import FIELD_PLACES
 from pty_terminal import PC_16
 from test_appfile import interview
@@ -118,18 +118,24 @@ class Refusals(unittest.TestCase):
         door = wine.program("zorvapp.exe")
         with tempfile.TemporaryDirectory() as node:
             path = os.path.join(node, "DOOR32.SYS")
+            # Named as a Unix path (wine takes it on its drive Z:) and as
+            # Windows names it, with --door32.
             for text, code, says in cases:
-                with self.subTest(text=text):
-                    if text is not None:
-                        with open(path, "wb") as f:
-                            f.write(text)
-                    result = wine.run(door, [path], cwd=node, stdin=subprocess.DEVNULL, capture_output=True)
-                    self.assertEqual(result.returncode, code, result.stderr)
-                    self.assertTrue(result.stderr.startswith(b"zorvapp: " + path.encode() + b": "), result.stderr)
-                    self.assertIn(says, result.stderr)
-                    self.assertEqual(result.stderr.rstrip(b"\r\n").count(b"\n"), 0, result.stderr)
-                    self.assertEqual(result.stdout, b"")
-                    self.assertEqual(os.listdir(node), [] if text is None else ["DOOR32.SYS"])
+                for args in ([path], ["--door32", windows_path(path)]):
+                    with self.subTest(text=text, args=args[:-1]):
+                        self.assert_refused(door, node, args, text, code, says)
+
+    def assert_refused(self, door, node, args, text, code, says):
+        if text is not None:
+            with open(os.path.join(node, "DOOR32.SYS"), "wb") as f:
+                f.write(text)
+        result = wine.run(door, args, cwd=node, stdin=subprocess.DEVNULL, capture_output=True)
+        self.assertEqual(result.returncode, code, result.stderr)
+        self.assertTrue(result.stderr.startswith(b"zorvapp: " + args[-1].encode() + b": "), result.stderr)
+        self.assertIn(says, result.stderr)
+        self.assertEqual(result.stderr.rstrip(b"\r\n").count(b"\n"), 0, result.stderr)
+        self.assertEqual(result.stdout, b"")
+        self.assertEqual(os.listdir(node), [] if text is None else ["DOOR32.SYS"])
 
 
 if __name__ == "__main__":
