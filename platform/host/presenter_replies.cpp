@@ -13,7 +13,10 @@ TerminalReplies Replies;
 const char ConcealedBlackOnBlack[] = "\x1b[0;8;30;40m";  // CSI 0;8;30;40 m
 const char TwoByteUtf8Character[] = "\xc3\xa4";         // U+00E4
 const char PositionQuestion[] = "\x1b[6n";              // CSI 6 n
-const char EraseToLineEnd[] = "\x1b[K";                 // CSI K
+// The cells the probe may have taken (two, in a single-byte charset),
+// blanked again in the terminal's own colours; the rest of the caller's row
+// stays as it was while the screen fades.
+const char ProbeCellsBlanked[] = "  ";
 const char VersionQuestion[] = "\x1b[>q";               // CSI > q, XTVERSION
 const char DeviceAttributesQuestion[] = "\x1b[c";       // CSI c, DA1
 const char CtermDeviceAnswer[] = "\x1b[=67;84;101;114;109";
@@ -39,7 +42,7 @@ bool RepliesCanBeRead(const TerminalFacts& facts) { return facts.InputIsTerminal
 // The charset probe: "\xc3\xa4" is one character in UTF-8 (U+00E4, of
 // neutral width, so one column also where ambiguous widths are wide) and
 // two in a single-byte charset. It is concealed and black on black, and its
-// row erased as soon as the report is asked for.
+// cells blanked as soon as the report is asked for.
 void AppendCharsetProbe(PresenterBytes& out) {
   PresenterAppend(out, Csi);
   PresenterAppendNumber(out, CharsetProbeRow);
@@ -51,7 +54,7 @@ void AppendCharsetProbe(PresenterBytes& out) {
   PresenterAppendNumber(out, CharsetProbeRow);
   PresenterAppendChar(out, 'H');
   PresenterAppend(out, SgrReset);
-  PresenterAppend(out, EraseToLineEnd);
+  PresenterAppend(out, ProbeCellsBlanked);
 }
 
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }

@@ -10,6 +10,8 @@ import os
 import re
 import unittest
 
+import pyte
+
 from applicants import SHORT
 from harness import TERMINALS, Zorvapp
 from places import FIELD_PLACES, asked_places
@@ -122,6 +124,21 @@ class PaletteAfterTheRun(unittest.TestCase):
         self.check("cterm")
 
 
+# A shell's screen as the run finds it, and as it fades: only the two cells
+# of the charset's probe at row 2 are blanked, the rest stays to fade.
+SHELL_ROWS = ["$ ls -l", "total 8 drwxr-xr-x 2 zed zed 4096 inbox", "$ zorvapp"]
+SHELL_ROWS_SEEN_FADING = ["$ ls -l", "  tal 8 drwxr-xr-x 2 zed zed 4096 inbox", "$ zorvapp"]
+
+
+def shell_rows_while_fading(output):
+    """The shell's rows on a terminal that shows the output before the clear."""
+    screen = pyte.Screen(80, 25)
+    stream = pyte.ByteStream(screen)
+    stream.feed("\r\n".join(SHELL_ROWS).encode() + b"\r\n")
+    stream.feed(output)
+    return [screen.display[row].rstrip() for row in range(len(SHELL_ROWS))]
+
+
 class TheFirstFadeOut(unittest.TestCase):
     """What the terminal showed before the run (a shell, a board's menu)
     fades with its palette and default colours and is cleared only once
@@ -140,6 +157,7 @@ class TheFirstFadeOut(unittest.TestCase):
                     self.assertGreaterEqual(len(set(steps)), 16, steps)
                     self.assertEqual(steps[-1], b"rgb:00/00/00")
                     self.assertIn(b"\x1b]4;15;rgb:00/00/00", before_the_clear)
+                    self.assertEqual(shell_rows_while_fading(before_the_clear), SHELL_ROWS_SEEN_FADING)
                 else:
                     self.assertEqual(steps, [])
                     self.assertNotIn(b"\x1b]4;15;rgb:", before_the_clear)

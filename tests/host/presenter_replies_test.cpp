@@ -11,11 +11,12 @@
 namespace {
 
 // The charset probe first: "\xc3\xa4" concealed black on black at row 2,
-// the cursor's place asked, the row erased. Then one OSC 4 per colour and
+// the cursor's place asked, its two cells blanked (the rest of the row is
+// the caller's own screen, which fades as it is). Then one OSC 4 per colour and
 // OSC 10 and 11 for the default colours, ESC \ ended (none on the Linux
 // console), XTVERSION, and DA1 behind them.
 TEST(PresenterReplies, QueryProbesTheCharsetAsksEachColourThenDeviceAttributes) {
-  std::string probe = "\x1b[2H\x1b[0;8;30;40m\xc3\xa4\x1b[6n\x1b[2H\x1b[0m\x1b[K";
+  std::string probe = "\x1b[2H\x1b[0;8;30;40m\xc3\xa4\x1b[6n\x1b[2H\x1b[0m  ";
   std::string expected = probe;
   for (int i = 0; i < 16; ++i) expected += "\x1b]4;" + std::to_string(i) + ";?\x1b\\";
   expected += "\x1b]10;?\x1b\\\x1b]11;?\x1b\\\x1b[>q\x1b[c";
