@@ -16,12 +16,16 @@
 // or LF inside a line, a broken date and time, a label that is missing. The exit code is 1 when any
 // file was not read whole (standard error names them) or the output could
 // not be written. Calls the core's form definition and application text
-// (the labels, capacities and fixed lines the writer uses) and the code
-// page 437 table.
+// (the labels, capacities and fixed lines the writer uses), the code page
+// 437 table and, built for Windows, the console's code page.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -598,9 +602,7 @@ int AnswerQuestion(int argc, char** argv) {
   return OutputWritten() ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   int answered = AnswerQuestion(argc, argv);
   if (answered >= 0) return answered;
   Mode mode = Mode::Text;
@@ -608,3 +610,23 @@ int main(int argc, char** argv) {
   if (first < 0 || first >= argc) return Usage();
   return ReadAll(argv + first, argc - first, mode);
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+// On Windows the output is the bytes as written, never a line end made CR
+// LF (the application's own CR LF and --raw's bytes stay whole), and a
+// console shows the UTF-8 in its UTF-8 code page; the one it had is put
+// back after.
+int main(int argc, char** argv) {
+  _setmode(_fileno(stdout), _O_BINARY);
+  UINT found = GetConsoleOutputCP();
+  if (found != 0) SetConsoleOutputCP(CP_UTF8);
+  int code = Run(argc, argv);
+  std::fflush(stdout);
+  if (found != 0) SetConsoleOutputCP(found);
+  return code;
+}
+#else
+int main(int argc, char** argv) { return Run(argc, argv); }
+#endif
