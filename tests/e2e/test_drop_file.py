@@ -2,18 +2,25 @@
 descriptor of its line 2 (a socket the board passes, or 1, the standard
 streams, as Mystic writes it), or the local console for comm type 0, and
 the caller's minutes left of line 9 bounding the run (on a clock many times
-as fast): one beep a minute before, then the run ends as at a hang-up.
+as fast): one beep a minute before, then the run ends as at a hang-up;
+once the file name is in, only after the file is made.
 """
 
 import os
+import re
 import tempfile
 import unittest
 
+from applicants import NOT_SYSOP
+from application_files import read_bytes, scrambled
 from build_tree import build_path, fast_clock
+from test_appfile import interview
 from test_door import DoorSteps, RUN_TIMEOUT
 
 TIME_UP_EXIT = 253
 TELNET_OFFER = b"\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f"
+CLOSING_HOLD = 15  # seconds the closing screen waits for a key
+STAMP = re.compile(rb"\[\d{4}-\d\d-\d\d at \d\d:\d\d\]")
 
 
 def drop_file(comm_type="2", handle="5", minutes="42"):
@@ -86,6 +93,33 @@ class DropFileDoor(DoorSteps, unittest.TestCase):
         self.assertEqual(app.wait_exit(RUN_TIMEOUT), TIME_UP_EXIT)
         self.assert_complete_file(app, "Zed.app")
         self.assertEqual(app.tty_mode(), app.mode_before)
+
+    # The caller's last minute runs out at a moment once the stem is in: the
+    # clock jumps there, past the time-up or to a few seconds before it.
+    # The file is made whole every time. A time-up in the fade-out after the
+    # stem's Enter ends the run once the file is made, at the closing
+    # screen's fade-in, as one that falls in that fade-in does; one in the
+    # closing screen's hold ends the hold, the run complete.
+    AFTER_THE_STEM = [
+        # moment, the jump's cue, where it jumps (seconds after the clock's start), exit code, log word
+        ("the fade-out after the stem's Enter", "enter:%d" % len(NOT_SYSOP.typed()), 61, TIME_UP_EXIT, b"time-up"),
+        ("the closing screen's fade-in", "removal", 61, TIME_UP_EXIT, b"time-up"),
+        ("the closing screen's hold", "removal", 55, 0, b"complete"),
+    ]
+
+    def test_time_up_after_the_stem_leaves_the_whole_file(self):
+        for moment, jump_at, jump_to, code, meaning in self.AFTER_THE_STEM:
+            with self.subTest(moment):
+                env = dict(fast_clock(1), ZORVAPP_CLOCK_JUMP_AT=jump_at, ZORVAPP_CLOCK_JUMP_TO=str(jump_to))
+                app = self.start_door(drop_file(minutes="1"), {"socket": "pair", "socket_at": 5}, env)
+                interview(app, NOT_SYSOP)
+                # Sooner than the hold's own time would end it, and without
+                # a key.
+                self.assertEqual(app.wait_exit(CLOSING_HOLD - 1), code)
+                self.assertEqual(app.files(), [NOT_SYSOP.stem + ".app"])
+                text = scrambled(read_bytes(os.path.join(app.workdir, NOT_SYSOP.stem + ".app")))
+                self.assertEqual(STAMP.sub(b"[stamp]", text), STAMP.sub(b"[stamp]", NOT_SYSOP.text))
+                self.assertIn(b" exit=%d %s\n" % (code, meaning), app.program.log())
 
 
 if __name__ == "__main__":
