@@ -394,6 +394,10 @@ void SleepOnce(WaitFor what, uint64_t deadline) {
 void Wait(WaitFor what, uint64_t deadline) {
   PrepareCrashLog();
   if (what != WaitFor::Replies) PresenterShowFrame();
+  // A pause looks at the input before it asks whether its time is up: on a
+  // loaded machine that time may be past already, and a hang-up that came
+  // before it must still end the run there.
+  if (what == WaitFor::Deadline) ReadArrivedInput();
   for (;;) {
     bool woken = ActOnSignals(what);
     StopIfDue(what);

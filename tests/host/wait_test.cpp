@@ -197,6 +197,12 @@ TEST(EndOfInputAndSignals, EndTheRunAtWaits) {
          exit(ExitSeven);
        },
        HangUpExitCode},
+      {"and so at a pause whose time is up before it looks", "", true,
+       [] {
+         PlatformPause(0);
+         exit(ExitSeven);
+       },
+       HangUpExitCode},
       {"input ended with keys queued leaves pauses alone", "k", true,
        [] {
          PlatformPause(5);
