@@ -33,6 +33,7 @@ fixed time.
 import codecs
 import copy
 import os
+import queue
 import re
 import shutil
 import tempfile
@@ -206,8 +207,11 @@ class Zorvapp:
         self.output_closed = False
         self.lock = threading.Condition()
         self.reader = None
+        self.player = None
+        self.handoff = queue.Queue()  # (monotonic time, bytes) read, not yet played; None at the end
+        self.unplayed = 0  # reads begun whose bytes are not yet on the screen
+        self.unplayed_lock = threading.Lock()
         self.stopping = False
-        self.reading = False
         self.mode_before = None
 
     @staticmethod
@@ -237,7 +241,9 @@ class Zorvapp:
 
     def _start_reading(self):
         self.reader = threading.Thread(target=self._pump, daemon=True)
+        self.player = threading.Thread(target=self._play, daemon=True)
         self.reader.start()
+        self.player.start()
         return self
 
     def __enter__(self):
@@ -254,6 +260,7 @@ class Zorvapp:
         self.stopping = True
         if self.reader:
             self.reader.join(5)
+            self.player.join(5)
         if self.program:
             self.program.close()
         if self.own_workdir:
@@ -262,26 +269,44 @@ class Zorvapp:
     # Output.
 
     def _pump(self):
+        """Takes the output as it comes, as a terminal does, and hands it to
+        _play for the screen: the screen's work, slow on a loaded machine,
+        must not hold the program's output up (the program hangs up on a
+        caller who reads nothing for a minute, a fraction of a second on
+        the fast clock)."""
         while not self.stopping:
             if not self.program.wait_readable(0.05):
                 continue
-            self.reading = True
+            with self.unplayed_lock:
+                self.unplayed += 1
             data = self.program.read()
-            if data is None:
-                # Only telnet came (a slow link's caller takes it out).
-                self.reading = False
+            if data:
+                self.handoff.put((time.monotonic(), data))
                 continue
-            if not data:
+            with self.unplayed_lock:
+                self.unplayed -= 1
+            # None: only telnet came (a slow link's caller takes it out).
+            if data is not None:
                 break
-            self._take_output(data)
-        self.reading = False
+        self.handoff.put(None)
+
+    def _play(self):
+        while True:
+            taken = self.handoff.get()
+            if taken is None:
+                break
+            self._take_output(*taken)
+            with self.lock:
+                with self.unplayed_lock:
+                    self.unplayed -= 1
+                self.lock.notify_all()
         with self.lock:
             self.output_closed = True
             self.lock.notify_all()
 
-    def _take_output(self, data):
+    def _take_output(self, at, data):
         with self.lock:
-            self.chunks.append((time.monotonic(), data))
+            self.chunks.append((at, data))
             self.raw += data
             self.stream.feed(self.decoder.decode(data))
             replies = self.terminal.take(data).replies
@@ -290,7 +315,6 @@ class Zorvapp:
                 self.program.write(replies)
             for (column, row), seen in self.watched.items():
                 seen.append(self.cell(column, row).fg_rgb)
-            self.reading = False
             self.lock.notify_all()
 
     def output_bytes(self, since=0):
@@ -321,6 +345,7 @@ class Zorvapp:
         if not self.pipe:
             self.stopping = True
             self.reader.join(5)
+            self.player.join(5)
         self.program.close_input()
 
     def log(self):
@@ -416,7 +441,7 @@ class Zorvapp:
             self.wait_for(lambda: not self.running(), timeout, "the exit")
         except AssertionError:
             raise AssertionError("still running after %s s\n%s" % (timeout, self.dump()))
-        if self.reader.is_alive():
+        if self.player.is_alive():
             with self.lock:
                 self.lock.wait_for(lambda: self.output_closed or self._drained(), 2)
         return self.program.exit_code
@@ -436,7 +461,9 @@ class Zorvapp:
         return self.wait_exit()
 
     def _drained(self):
-        return not self.pipe and not self.reading and not self.program.wait_readable(0)
+        with self.unplayed_lock:
+            unplayed = self.unplayed
+        return not self.pipe and unplayed == 0 and not self.program.wait_readable(0)
 
     def running(self):
         return self.program.poll() is None
