@@ -24,6 +24,8 @@ HARD_LINK = "a hard link"
 PRECIOUS = b"precious, elsewhere"
 EARLIER = b"an earlier applicant's whole file, longer than the new one " * 40
 LEFT_BEHIND = b"another run's plain text, left behind"
+# TEMP.$$$ held until the run has ended, however long it takes to start.
+THROUGHOUT = "throughout the run"
 
 
 def setUpModule():
@@ -57,8 +59,11 @@ class FilePhase(unittest.TestCase):
             os.chmod(path, 0o444)
 
     def hold(self, directory, milliseconds):
-        """TEMP.$$$ held open, shared with no one, for the milliseconds."""
-        holder = wine.start(self.holder, ["TEMP.$$$", str(milliseconds)], cwd=directory, stdout=subprocess.PIPE)
+        """TEMP.$$$ held open, shared with no one, for the milliseconds, or
+        THROUGHOUT: until the holder's input is closed."""
+        args = [] if milliseconds == THROUGHOUT else [str(milliseconds)]
+        holder = wine.start(self.holder, ["TEMP.$$$"] + args, cwd=directory, stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE)
         self.addCleanup(lambda: holder.poll() is None and holder.kill())
         self.assertEqual(holder.stdout.readline(), b"held\r\n")  # in text mode, as Windows writes it
         return holder
@@ -81,7 +86,7 @@ class FilePhase(unittest.TestCase):
 
     def test_each_case(self):
         whole = scrambled(text())
-        # label, planted (name, content, read-only), TEMP.$$$ held (ms),
+        # label, planted (name, content, read-only), TEMP.$$$ held (ms or THROUGHOUT),
         # stem, the report and exit code, the files left.
         cases = [
             ("the golden applicant", [], None, "Zorro", b"", 0, {"Zorro.app": whole}),
@@ -93,7 +98,7 @@ class FilePhase(unittest.TestCase):
              {"Zorro.app": whole}),
             ("a TEMP.$$$ held for a moment, waited for", [("TEMP.$$$", LEFT_BEHIND, False)], 1500, "Zorro", b"", 0,
              {"Zorro.app": whole}),
-            ("a TEMP.$$$ held past the wait", [("TEMP.$$$", LEFT_BEHIND, False)], 4500, "Zorro",
+            ("a TEMP.$$$ held past the wait", [("TEMP.$$$", LEFT_BEHIND, False)], THROUGHOUT, "Zorro",
              report(32, b"0002:0010"), 32, {"TEMP.$$$": LEFT_BEHIND}),
             ("a read-only STEM.app", [("Zorro.app", EARLIER, True)], None, "Zorro", report(5, b"0002:0030"), 5,
              {"TEMP.$$$": text(), "Zorro.app": EARLIER}),
@@ -126,6 +131,7 @@ class FilePhase(unittest.TestCase):
                 holder = self.hold(directory, held) if held else None
                 result = self.run_driver(directory, stem)
                 if holder:
+                    holder.stdin.close()
                     self.assertEqual(holder.wait(timeout=20), 0)
                 self.assertEqual((result.stdout, result.returncode), (expected_report, expected_code), result.stderr)
                 self.assertEqual(self.left(directory), expected_left)
