@@ -311,8 +311,10 @@ class Zorvapp:
             self.stream.feed(self.decoder.decode(data))
             replies = self.terminal.take(data).replies
             if replies:
-                self.replies.append(replies)
+                # Noted once sent: a test that waits for the answer and
+                # then types must have its keys come after it.
                 self.program.write(replies)
+                self.replies.append(replies)
             for (column, row), seen in self.watched.items():
                 seen.append(self.cell(column, row).fg_rgb)
             self.lock.notify_all()
