@@ -30,6 +30,7 @@ OWN_FILES = {"ZORVAPP.COM", "SCRDUMP.COM", "KEYS.TXT", "TYPED.BIN", "RUN.BAT", "
              "CODE.TXT", "BEFORE.BIN", "AFTER.BIN", "DONE.TXT", "DISK.IMG"}
 DOSBOX = "dosbox"
 EMULATOR_ABORTED = 2  # dosbox_x.js's code when the emulator threw
+EMULATOR_ATTEMPTS = 4  # runs of a session whose emulator throws each time
 DOSBOX_X = "dosbox-x"
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -233,9 +234,12 @@ class Session:
             env["NODE_PATH"] = node_path()
             command = ["node", os.path.join(HERE, "dosbox_x.js"), drive, conf, str(SESSION_TIMEOUT)]
         started = time.monotonic()
-        # DOSBox-X in WebAssembly now and then aborts ("unreachable") in a
-        # run that goes well the next time; its drive is then untouched.
-        for _ in range(2):
+        # DOSBox-X in WebAssembly now and then aborts ("unreachable", "null
+        # function or function signature mismatch") in a run that goes well
+        # the next time; its drive is then untouched. On a loaded machine
+        # that is as often as one run in four, in any session, and twice in
+        # a row is then common enough to fail the suite now and then.
+        for _ in range(EMULATOR_ATTEMPTS):
             returncode = self._emulate(command, scratch, env)
             if not (self.emulator == DOSBOX_X and returncode == EMULATOR_ABORTED):
                 break
