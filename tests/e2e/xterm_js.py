@@ -79,6 +79,11 @@ class XtermJs:
         node_env = dict(os.environ, NODE_PATH=node_path())
         self.node = subprocess.Popen(["node", BRIDGE, str(self.columns), str(self.rows)], stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, env=node_env)
+        # The terminal is up before the program starts, as a caller's is:
+        # node may take longer to load it on a loaded machine than the
+        # program waits for the answers to its first questions.
+        if json.loads(self.node.stdout.readline() or b"{}").get("ready") is not True:
+            raise AssertionError("xterm.js did not start")
         self.program = Program(build_path("zorvapp"), self.workdir, self.environment, self.columns, self.rows)
         threading.Thread(target=self._from_program, daemon=True).start()
         threading.Thread(target=self._from_terminal, daemon=True).start()

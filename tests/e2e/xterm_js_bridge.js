@@ -2,7 +2,8 @@
 // tests (tests/e2e/xterm_js.py drives it). One JSON object a line on
 // standard input: {"feed": base64} the program's output, {"dump": id} asks
 // for the screen once everything fed so far is parsed. One JSON object a
-// line on standard output: {"reply": base64} what xterm.js answers the
+// line on standard output: {"ready": true} first, once the terminal is up,
+// then {"reply": base64} what xterm.js answers the
 // program (DA1, the cursor's place, ...), {"screen": ..., "id": id} the
 // cells (rows of [text, fg, bg], a colour as "d" default, "p:N" palette
 // index or "rgb:RRGGBB"), the cursor, and whether auto-wrap is on.
@@ -52,3 +53,4 @@ readline.createInterface({ input: process.stdin }).on("line", (line) => {
   if (message.feed !== undefined) terminal.write(Buffer.from(message.feed, "base64"));
   if (message.dump !== undefined) terminal.write("", () => send({ screen: screen(), id: message.dump }));
 });
+send({ ready: true });
