@@ -3,13 +3,14 @@
 # compiled by mingw-w64's g++ for 64-bit Windows, linked static so that a
 # board's machine needs no runtime DLL. Built with plain commands rather
 # than a second toolchain, as the DOS program is, so it sits beside the host
-# build in one tree. ZORVAPP_WIN_CXX is the cross compiler.
+# build in one tree. ZORVAPP_WIN_CXX and ZORVAPP_WIN_AR are the cross
+# compiler and its archiver.
 set(WIN_DIR ${CMAKE_BINARY_DIR}/win)
 set(WIN_CXX_FLAGS -std=c++17 -O2 -Wall -Wextra -D_WIN32_WINNT=0x0601 -DWIN32_LEAN_AND_MEAN
   -DZORVAPP_VERSION="${PROJECT_VERSION}" -I${CMAKE_SOURCE_DIR})
 set(WIN_LINK_FLAGS -static -static-libgcc -static-libstdc++)
 
-# win_object(<variable> <source> [flags...]): compiles one C++ source to an
+# win_object(<variable> <source>): compiles one C++ source to an
 # object under build/win/obj, at the source's own path below the source or
 # build tree, and appends it to <variable>; once, however many archives and
 # programs take it.

@@ -432,6 +432,12 @@ class Zorvapp:
     def wait_for_cursor(self, column, row, timeout=DEFAULT_TIMEOUT):
         self.wait_for(lambda: self.cursor() == (column, row), timeout, "the cursor at %d,%d" % (column, row))
 
+    def wait_for_field(self, place, timeout=DEFAULT_TIMEOUT):
+        """Waits until the cursor is shown at place, (column, row): the
+        field there waits for its answer."""
+        self.wait_for(lambda: self.cursor() == place and not self.cursor_hidden(), timeout,
+                      "the cursor shown at %s" % (place,))
+
     def wait_for_output(self, count, timeout=DEFAULT_TIMEOUT):
         """Waits until at least count bytes have been written in all."""
         self.wait_for(lambda: self.mark() >= count, timeout, "%d bytes of output" % count)

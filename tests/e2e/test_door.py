@@ -46,7 +46,7 @@ class DoorSteps(InterviewSteps):
 
     def to_file_name(self, app, reason="I code"):
         app.send(interview_keys(reason))
-        self.at_field(app, FILE_NAME)
+        app.wait_for_field(FILE_NAME)
 
     def stem_accepted(self, app):
         """The stem's Enter was taken: the cursor goes away for the fade."""
@@ -196,7 +196,7 @@ class SplitSequences(DoorSteps, unittest.TestCase):
         self.addCleanup(app.stop)
         app.wait_for(lambda: app.replies, what="the terminal's answer")
         app.send("\x1b")
-        self.at_field(app, HANDLE)
+        app.wait_for_field(HANDLE)
         app.send("[Dx")
         app.wait_for_text(HANDLE[0], HANDLE[1], "x")
         self.assertEqual(app.cursor(), (HANDLE[0] + 1, HANDLE[1]))
@@ -251,7 +251,7 @@ class NothingLost(DoorSteps, unittest.TestCase):
         os.mkdir(os.path.join(app.workdir, "Zed.app"))
         app.start()
         self.addCleanup(app.stop)
-        self.at_field(app, HANDLE)
+        app.wait_for_field(HANDLE)
         self.to_file_name(app)
         app.send("Zed\r")
         self.stem_accepted(app)
@@ -275,7 +275,7 @@ class SideBySide(DoorSteps, unittest.TestCase):
         for reason in ("first line", "second line"):
             app = Zorvapp(pipe=True, workdir=directory, env=self.slow_disk()).start()
             self.addCleanup(app.stop)
-            self.at_field(app, HANDLE)
+            app.wait_for_field(HANDLE)
             apps.append(app)
         for app, reason in zip(apps, ("first line", "second line")):
             self.to_file_name(app, reason)

@@ -32,18 +32,15 @@ class InterviewSteps:
     def start(self, **options):
         app = Zorvapp(**options).start()
         self.addCleanup(app.stop)
-        self.at_field(app, HANDLE)
+        app.wait_for_field(HANDLE)
         return app
-
-    def at_field(self, app, place):
-        app.wait_for(lambda: app.cursor() == place and not app.cursor_hidden(), what="the cursor shown at %s" % (place,))
 
     def answer(self, app, place, text, next_place):
         """Types text and Enter at place; checks the echo and the next field."""
         app.send(text)
         app.wait_for_text(place[0], place[1], text)
         app.send("\r")
-        self.at_field(app, next_place)
+        app.wait_for_field(next_place)
 
     def answer_all(self, app, answers, next_place):
         for (place, text), following in zip(answers, [a[0] for a in answers[1:]] + [next_place]):
@@ -63,12 +60,12 @@ class InterviewSteps:
         app.send(typed)
         app.wait_for_text(HANDLE[0], HANDLE[1], shown)
         app.send("\r")
-        self.at_field(app, APPLY_AS)
+        app.wait_for_field(APPLY_AS)
         self.answer_all(app, BEFORE_SYSOP[1:], SYSOP)
         self.answer(app, SYSOP, "n", BOARD1)
         self.answer_all(app, BOARDS, FIRST_REASON)
         app.send("\r")
-        self.at_field(app, FILE_NAME)
+        app.wait_for_field(FILE_NAME)
         app.send(stem_typed + b"\r")
         return app.finish(WHOLE_RUN)
 
@@ -98,7 +95,7 @@ class Interview(InterviewSteps, unittest.TestCase):
         self.answer(app, REASON_PLACES[0], "I code", REASON_PLACES[1])
         self.answer(app, REASON_PLACES[1], "I draw", REASON_PLACES[2])
         app.send("\r")
-        self.at_field(app, FILE_NAME)
+        app.wait_for_field(FILE_NAME)
         app.send("Zed\r")
         self.assertEqual(app.finish(WHOLE_RUN), 0)
         self.assertEqual(app.files(), ["Zed.app"])
@@ -144,7 +141,7 @@ class Interview(InterviewSteps, unittest.TestCase):
         self.assertEqual(app.dump(), screen, "a full field changes nothing on the screen")
         self.assertEqual(app.text(AGE[0], AGE[1], 3), "42" + field[2])
         app.send("\r")
-        self.at_field(app, AFFILIATIONS)
+        app.wait_for_field(AFFILIATIONS)
 
     def test_arrow_keys_do_nothing(self):
         app = self.start()
@@ -158,7 +155,7 @@ class Interview(InterviewSteps, unittest.TestCase):
         app.send("12")
         app.wait_for_text(AGE[0], AGE[1], "12")
         app.send(arrows + "\r")
-        self.at_field(app, AFFILIATIONS)
+        app.wait_for_field(AFFILIATIONS)
         self.assertEqual(app.bells(), 0, "arrows on a full field do not beep")
         self.assertEqual(app.text(AGE[0], AGE[1], 2), "12")
 
@@ -177,7 +174,7 @@ class Interview(InterviewSteps, unittest.TestCase):
         app = self.start()
         self.to_reasons(app)
         app.send("\r")
-        self.at_field(app, FILE_NAME)
+        app.wait_for_field(FILE_NAME)
         app.send("a.b c*\x1b[DZ")
         app.wait_for_text(FILE_NAME[0], FILE_NAME[1], "abcZ")
         self.assertEqual(app.cursor(), (FILE_NAME[0] + 4, FILE_NAME[1]))
@@ -225,7 +222,7 @@ class Interview(InterviewSteps, unittest.TestCase):
         app = self.start(pipe=True)
         self.to_reasons(app)
         app.send("I code\n\n")
-        self.at_field(app, FILE_NAME)
+        app.wait_for_field(FILE_NAME)
         app.send("Zed\r\n")
         self.assertEqual(app.finish(WHOLE_RUN), 0)
         self.assertEqual(app.files(), ["Zed.app"])

@@ -52,10 +52,6 @@ class Keys(unittest.TestCase):
         self.addCleanup(app.stop)
         return app
 
-    def at_field(self, app, place):
-        app.wait_for(lambda: app.cursor() == place and not app.cursor_hidden(), RUN_TIMEOUT,
-                     "the cursor shown at %s" % (place,))
-
     def type_pieces(self, app, place, pieces):
         for keys, shown in pieces:
             app.send(keys)
@@ -66,7 +62,7 @@ class Keys(unittest.TestCase):
         app.send("\r")
 
     def answer(self, app, place, text):
-        self.at_field(app, place)
+        app.wait_for_field(place, RUN_TIMEOUT)
         app.send(text)
         app.wait_for_text(place[0], place[1], text, RUN_TIMEOUT)
         app.send("\r")
@@ -82,16 +78,16 @@ class Keys(unittest.TestCase):
         app = self.start(**options)
         cases = {place: (what, pieces) for what, place, pieces, _ in ESCAPE_CASES}
         for place in NOT_SYSOP_PLACES[:4]:
-            self.at_field(app, place)
+            app.wait_for_field(place, RUN_TIMEOUT)
             self.type_pieces(app, place, cases[place][1])
         for place, text in [(AFFILIATIONS, "none"), (VOICE, "4612345"), (EMAIL, "a@b.c")] + REST:
             self.answer(app, place, text)
         for place in REASON_PLACES[:3]:
-            self.at_field(app, place)
+            app.wait_for_field(place, RUN_TIMEOUT)
             self.type_pieces(app, place, cases[place][1])
-        self.at_field(app, REASON_PLACES[3])
+        app.wait_for_field(REASON_PLACES[3], RUN_TIMEOUT)
         app.send("\r")
-        self.at_field(app, FILE_NAME_PLACE)
+        app.wait_for_field(FILE_NAME_PLACE, RUN_TIMEOUT)
         app.send("Esc\r")
         self.assertEqual(app.finish(RUN_TIMEOUT), 0, app.dump())
         lines = plain_lines(app, "Esc.app")
@@ -125,7 +121,7 @@ class Keys(unittest.TestCase):
         for what, options, charset, typed in self.CHARSET_CASES:
             with self.subTest(what):
                 app = self.start(**options)
-                self.at_field(app, HANDLE)
+                app.wait_for_field(HANDLE, RUN_TIMEOUT)
                 self.assertEqual(app.text(1, 1, 3), "╔═─")  # the form's corner
                 self.assertNotIn("\ufffd", app.dump())
                 self.assertIn("╔".encode(charset), bytes(app.raw))
@@ -135,9 +131,9 @@ class Keys(unittest.TestCase):
                 for place, text in [(APPLY_AS, "c"), (REAL_NAME, "r"), (AGE, "1"), (AFFILIATIONS, "a"),
                                     (VOICE, "1"), (EMAIL, "e")] + REST:
                     self.answer(app, place, text)
-                self.at_field(app, REASON_PLACES[0])
+                app.wait_for_field(REASON_PLACES[0], RUN_TIMEOUT)
                 app.send("\r")
-                self.at_field(app, FILE_NAME_PLACE)
+                app.wait_for_field(FILE_NAME_PLACE, RUN_TIMEOUT)
                 app.send("Nörd\r".encode(typed))
                 self.assertEqual(app.finish(RUN_TIMEOUT), 0, app.dump())
                 self.assertEqual(app.files(), ["Nörd.app"])

@@ -76,16 +76,12 @@ class InsideAMultiplexer(unittest.TestCase):
         app.watch(*TITLE)
         return app
 
-    def at(self, app, place):
-        app.wait_for(lambda: app.cursor() == place and not app.cursor_hidden(), RUN_TIMEOUT,
-                     "the cursor shown at %s" % (place,))
-
     def test_the_form_fades_in_and_the_interview_ends_in_its_file(self):
         for name, command, env, whole in MULTIPLEXERS:
             with self.subTest(multiplexer=name, env=env):
                 app = self.start(name, command, env)
                 places = asked_places(SHORT)
-                self.at(app, places[0])
+                app.wait_for_field(places[0], RUN_TIMEOUT)
                 colours = set(app.shown_colours(*TITLE))
                 self.assertGreaterEqual(len(colours), COLOURS_OF_A_FADE, sorted(colours, key=brightness))
                 # 24-bit colour (tmux with COLORTERM) ends in the PC's own.
@@ -94,7 +90,7 @@ class InsideAMultiplexer(unittest.TestCase):
                 self.assertEqual(app.text(10, 5, 3), ": [")
                 if whole:
                     for place, text in zip(places, SHORT.typed()):
-                        self.at(app, place)
+                        app.wait_for_field(place, RUN_TIMEOUT)
                         app.send(text + "\r")
                     app.wait_for(lambda: "Zed.app" in app.files(), RUN_TIMEOUT, "the application file")
                     app.send(" ")

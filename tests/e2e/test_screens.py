@@ -67,18 +67,14 @@ class Screens(unittest.TestCase):
         self.assertEqual(mismatches[:12], [], "%s differs in %d cells\n%s"
                          % (what, len(mismatches), app.dump()))
 
-    def at(self, app, place):
-        app.wait_for(lambda: app.cursor() == place and not app.cursor_hidden(),
-                     what="the cursor shown at %s" % (place,))
-
     def run_to_file_name(self, app):
         places = asked_places(SHORT)
-        self.at(app, places[0])
+        app.wait_for_field(places[0])
         self.assert_screen(app, compiled_screen("form"), "the form")
         for place, text, following in zip(places[:-1], SHORT.typed()[:-1], places[1:]):
-            self.at(app, place)
+            app.wait_for_field(place)
             app.send(text + "\r")
-            self.at(app, following)
+            app.wait_for_field(following)
         self.assert_screen(app, compiled_screen("filename"), "the file-name prompt")
 
     def test_form_prompt_and_logo_with_notice(self):

@@ -49,10 +49,6 @@ class TcpSteps:
             app.send(client_answer)
         return app
 
-    def at_field(self, app, place):
-        app.wait_for(lambda: app.cursor() == place and not app.cursor_hidden(), RUN_TIMEOUT,
-                     "the cursor shown at %s" % (place,))
-
 
 class Negotiation(TcpSteps, unittest.TestCase):
 
@@ -60,7 +56,7 @@ class Negotiation(TcpSteps, unittest.TestCase):
         for options in ({}, {"pipe": True}, {"socket": "pair"}, {"socket": "tcp"}):
             with self.subTest(**options):
                 app = self.start(naws(80, 25), **options)
-                self.at_field(app, HANDLE)
+                app.wait_for_field(HANDLE, RUN_TIMEOUT)
                 self.assertEqual(app.output_bytes().count(OFFER), 1 if "socket" in options else 0)
                 if "socket" not in options:
                     self.assertNotIn(b"\xff", app.output_bytes())
@@ -73,13 +69,13 @@ class Negotiation(TcpSteps, unittest.TestCase):
             with self.subTest(answer=answer):
                 app = self.start(answer, socket="pair", columns=columns, rows=rows)
                 if form:
-                    self.at_field(app, HANDLE)
+                    app.wait_for_field(HANDLE, RUN_TIMEOUT)
                     self.assertNotIn(SMALL_NOTICE, app.dump())
                 else:
                     notice = SMALL_NOTICE + "%dx%d." % (columns, rows)
                     app.wait_for(lambda: notice in "".join(app.screen.display), what="the small terminal's notice")
                     app.send(naws(80, 25))
-                    self.at_field(app, HANDLE)
+                    app.wait_for_field(HANDLE, RUN_TIMEOUT)
 
     def test_a_client_without_telnet_is_not_kept_waiting_for_its_window_size(self):
         # It answers the terminal's question at once and offers no NAWS: the
@@ -94,9 +90,9 @@ class Redraw(TcpSteps, unittest.TestCase):
 
     def test_ctrl_l_after_a_clients_own_echo(self):
         app = self.start(naws(80, 25), socket="pair")
-        self.at_field(app, HANDLE)
+        app.wait_for_field(HANDLE, RUN_TIMEOUT)
         app.send("Zed\r")
-        self.at_field(app, APPLY_AS)
+        app.wait_for_field(APPLY_AS, RUN_TIMEOUT)
         with app.lock:
             # A client echoing a line of its own: the text and its line end.
             app.stream.feed("Zed\r\n")
@@ -153,7 +149,7 @@ class LogAndHangUp(TcpSteps, unittest.TestCase):
         for typed, code, meaning in cases:
             with self.subTest(meaning=meaning):
                 app = self.start(naws(80, 25), socket="tcp")
-                self.at_field(app, HANDLE)
+                app.wait_for_field(HANDLE, RUN_TIMEOUT)
                 app.send(b"Ze")
                 app.wait_for_text(HANDLE[0], HANDLE[1], "Ze")
                 if isinstance(typed, bytes):

@@ -83,10 +83,6 @@ class TerminalCases(unittest.TestCase):
         app.watch(*TITLE)
         return app
 
-    def at_handle(self, app):
-        app.wait_for(lambda: app.cursor() == HANDLE and not app.cursor_hidden(), RUN_TIMEOUT,
-                     "the cursor shown at the handle")
-
     def check_left_as_found(self, app):
         self.assertEqual(app.scrolls(), 0, "the screen scrolled")
         self.assertTrue(app.wraps(), "auto-wrap left off")
@@ -98,7 +94,7 @@ class TerminalCases(unittest.TestCase):
         for profile, options, fades in TERMINALS:
             with self.subTest(terminal=profile, options=options):
                 app = self.start(profile, options)
-                self.at_handle(app)
+                app.wait_for_field(HANDLE, RUN_TIMEOUT)
                 colours = set(app.shown_colours(*TITLE))
                 self.assertGreaterEqual(max(map(brightness, colours)), 0xF0, "the title never shown bright")
                 if fades:
@@ -144,8 +140,7 @@ class TerminalCases(unittest.TestCase):
             with self.subTest(terminal=profile):
                 app = self.start(profile, options)
                 for place, text in answers:
-                    app.wait_for(lambda: app.cursor() == place and not app.cursor_hidden(), RUN_TIMEOUT,
-                                 "the cursor shown at %s" % (place,))
+                    app.wait_for_field(place, RUN_TIMEOUT)
                     app.send(text + "\r")
                 # The stem is in once the cursor goes for the fade-out.
                 app.wait_for(app.cursor_hidden, RUN_TIMEOUT, "the cursor hidden after the stem")
@@ -185,8 +180,7 @@ class TerminalCases(unittest.TestCase):
 
     def answer(self, app, answers):
         for place, text in answers:
-            app.wait_for(lambda: app.cursor() == place and not app.cursor_hidden(), RUN_TIMEOUT,
-                         "the cursor shown at %s" % (place,))
+            app.wait_for_field(place, RUN_TIMEOUT)
             app.send(text + "\r")
 
     def in_the_forms_fade_in(self, app):

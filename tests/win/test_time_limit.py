@@ -11,7 +11,7 @@ import unittest
 import wine
 from board_call import BoardCaller
 from places import FIELD_PLACES
-from test_wine_door import STREAMS, BoardSteps
+from test_wine_door import RUN_TIMEOUT, STREAMS, BoardSteps
 
 TIME_UP_EXIT = 253
 # The beep is the minute's start: it comes with the form, long before the end.
@@ -31,7 +31,7 @@ class TimeLeft(BoardSteps, unittest.TestCase):
         callers = [(stream, self.call(minutes=1, standard=standard)) for stream, standard in STREAMS]
         for stream, app in callers:
             app.wait_for(lambda: app.bells() == 1, BEEP_TIMEOUT, "the beep on " + stream)
-            self.at_field(app, FIELD_PLACES[0])
+            app.wait_for_field(FIELD_PLACES[0], RUN_TIMEOUT)
             app.send("Ze")
         for stream, app in callers:
             with self.subTest(stream=stream):

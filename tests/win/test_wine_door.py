@@ -46,10 +46,6 @@ class BoardSteps:
         self.addCleanup(app.stop)
         return app
 
-    def at_field(self, app, place):
-        app.wait_for(lambda: app.cursor() == place and not app.cursor_hidden(), RUN_TIMEOUT,
-                     "the cursor shown at %s" % (place,))
-
     def assert_shown(self, app, screen, what):
         """The caller's screen, glyphs and colours, as expected (spaces by
         their glyph alone)."""
@@ -67,7 +63,7 @@ class Interview(BoardSteps, unittest.TestCase):
                 with self.subTest(stream=stream, applicant=applicant.stem):
                     began = time.time()
                     app = self.call(standard=standard)
-                    self.at_field(app, HANDLE)
+                    app.wait_for_field(HANDLE, RUN_TIMEOUT)
                     self.assert_shown(app, compiled_screen("form"), "the form")
                     interview(app, applicant, "cp437")
                     self.assert_shown(app, logo_with_notice(applicant.stem.upper() + ".APP"), "the logo")
@@ -91,9 +87,9 @@ class Ends(BoardSteps, unittest.TestCase):
             for what, end, code in cases:
                 with self.subTest(stream=stream, end=what):
                     app = self.call(standard=standard)
-                    self.at_field(app, HANDLE)
+                    app.wait_for_field(HANDLE, RUN_TIMEOUT)
                     app.send("Zed\r")
-                    self.at_field(app, FIELD_PLACES[1])
+                    app.wait_for_field(FIELD_PLACES[1], RUN_TIMEOUT)
                     end(app)
                     self.assertEqual(app.wait_exit(RUN_TIMEOUT), code)
                     self.assertEqual(app.files(), ["DOOR32.SYS"])
